@@ -1,0 +1,3 @@
+#include "Module.h"
+
+HMODULE g_hModule = nullptr;

@@ -1,0 +1,50 @@
+// Entry points of the DLL and its class table.
+#include "Module.h"
+#include "QxFVCallback.h"
+#include "mf/BaseObject.h"
+#include "mf/ClassFactory.h"
+#include "transform/CMFTCallback.h"
+
+#include <new>
+
+using MediaFoundationSamples::ClassFactory;
+
+namespace
+{
+struct ClassEntry
+{
+    const CLSID* pClsid;
+    CreateInstanceFn pfnCreate;
+};
+
+const ClassEntry g_ClassFactories[] = {
+    { &CLSID_QxFVCallback, &CMFTCallback::CreateInstance },
+};
+}
+
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/)
+{
+    if (dwReason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
+    return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
+{
+    for (const ClassEntry& entry : g_ClassFactories)
+    {
+        if (*entry.pClsid != rclsid) continue;
+
+        ClassFactory* pFactory = new (std::nothrow) ClassFactory(entry.pfnCreate);
+        if (!pFactory) return E_OUTOFMEMORY;
+        // A failed query destroys the factory with its own reference.
+        HRESULT hr = pFactory->QueryInterface(riid, ppv);
+        pFactory->Release();
+        return hr;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+STDAPI DllCanUnloadNow()
+{
+    return g_serverLocks == 0 ? S_OK : S_FALSE;
+}

@@ -1,0 +1,160 @@
+// Identity, stream model and messages of the transform.
+#include "transform/CMFTCallback.h"
+
+#include <cassert>
+#include <new>
+
+namespace
+{
+const DWORD kInputStreamFlags = MFT_INPUT_STREAM_WHOLE_SAMPLES | MFT_INPUT_STREAM_SINGLE_SAMPLE_PER_BUFFER;
+const DWORD kOutputStreamFlags = MFT_OUTPUT_STREAM_WHOLE_SAMPLES | MFT_OUTPUT_STREAM_SINGLE_SAMPLE_PER_BUFFER
+                                 | MFT_OUTPUT_STREAM_FIXED_SAMPLE_SIZE;
+}
+
+HRESULT CMFTCallback::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+
+    CMFTCallback* pObject = new (std::nothrow) CMFTCallback();
+    if (!pObject) return E_OUTOFMEMORY;
+
+    // A failed query destroys the object with the construction reference.
+    HRESULT hr = pObject->QueryInterface(riid, ppv);
+    pObject->Release();
+    return hr;
+}
+
+CMFTCallback::CMFTCallback() = default;
+
+CMFTCallback::~CMFTCallback()
+{
+    assert("m_nRefCount == 0" && m_nRefCount == 0);
+    m_pInType.Reset();
+    m_pOutType.Reset();
+    m_pHeldSample.Reset();
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IMFTransform)
+    {
+        *ppv = static_cast<IMFTransform*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE CMFTCallback::AddRef()
+{
+    return InterlockedIncrement(&m_nRefCount);
+}
+
+ULONG STDMETHODCALLTYPE CMFTCallback::Release()
+{
+    LONG count = InterlockedDecrement(&m_nRefCount);
+    if (count == 0) delete this;
+    return count;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
+                                                        DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum)
+{
+    if (!pdwInputMinimum || !pdwInputMaximum || !pdwOutputMinimum || !pdwOutputMaximum) return E_POINTER;
+    *pdwInputMinimum = *pdwInputMaximum = *pdwOutputMinimum = *pdwOutputMaximum = 1;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams)
+{
+    if (!pcInputStreams || !pcOutputStreams) return E_POINTER;
+    *pcInputStreams = *pcOutputStreams = 1;
+    return S_OK;
+}
+
+// The stream identifiers are 0 for the input and 0 for the output.
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamIDs(DWORD, DWORD*, DWORD, DWORD*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo)
+{
+    if (!pStreamInfo) return E_POINTER;
+    CAutoLock lock(m_csTransform);
+    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+
+    pStreamInfo->hnsMaxLatency = 0;
+    pStreamInfo->dwFlags = kInputStreamFlags;
+    pStreamInfo->cbSize = m_pInType ? m_inFormat.cbImage : 0;
+    pStreamInfo->cbMaxLookahead = 0;
+    pStreamInfo->cbAlignment = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo)
+{
+    if (!pStreamInfo) return E_POINTER;
+    CAutoLock lock(m_csTransform);
+    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+
+    // The output follows the input type; the host supplies every output sample.
+    pStreamInfo->dwFlags = kOutputStreamFlags;
+    pStreamInfo->cbSize = m_pInType ? m_inFormat.cbImage : 0;
+    pStreamInfo->cbAlignment = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetAttributes(IMFAttributes** ppAttributes)
+{
+    return GetSettingsStore(ppAttributes);
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStreamAttributes(DWORD, IMFAttributes**) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStreamAttributes(DWORD, IMFAttributes**) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CMFTCallback::DeleteInputStream(DWORD) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CMFTCallback::AddInputStreams(DWORD, DWORD*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputBounds(LONGLONG, LONGLONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessEvent(DWORD, IMFMediaEvent*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags)
+{
+    if (!pdwFlags) return E_POINTER;
+    CAutoLock lock(m_csTransform);
+    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+    *pdwFlags = m_pHeldSample ? 0 : MFT_INPUT_STATUS_ACCEPT_DATA;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStatus(DWORD* pdwFlags)
+{
+    if (!pdwFlags) return E_POINTER;
+    CAutoLock lock(m_csTransform);
+    *pdwFlags = m_pHeldSample ? MFT_OUTPUT_STATUS_SAMPLE_READY : 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR /*ulParam*/)
+{
+    CAutoLock lock(m_csTransform);
+    switch (eMessage)
+    {
+    case MFT_MESSAGE_COMMAND_FLUSH:
+        m_pHeldSample.Reset();
+        return S_OK;
+    case MFT_MESSAGE_SET_D3D_MANAGER:
+        return E_NOTIMPL;
+    case MFT_MESSAGE_NOTIFY_END_STREAMING:
+    case MFT_MESSAGE_NOTIFY_END_OF_STREAM:
+        ResetPosition();
+        return S_OK;
+    default:
+        // A drain changes nothing: a held sample stays until ProcessOutput or a flush.
+        return S_OK;
+    }
+}
+
+void CMFTCallback::RaiseFormatChange()
+{
+    InterlockedExchange(&m_bFormatChanged, TRUE);
+}

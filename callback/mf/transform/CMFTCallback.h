@@ -1,0 +1,103 @@
+#pragma once
+// The video callback transform: one input and one output stream of
+// uncompressed RGB video; every frame passes through the callback stage.
+
+#include "callback/CCallback.h"
+#include "transform/VideoTypeRules.h"
+#include "mf/BaseObject.h"
+#include "util/ComPtr.h"
+#include "util/CriticalSection.h"
+
+#include <mftransform.h>
+#include <mferror.h>
+
+class CMFTCallback : public MediaFoundationSamples::BaseObject, public IMFTransform, public CCallback
+{
+public:
+    static HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv);
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IMFTransform: stream model (CMFTCallback.cpp)
+    HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
+                                              DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams) override;
+    HRESULT STDMETHODCALLTYPE GetStreamIDs(DWORD dwInputIDArraySize, DWORD* pdwInputIDs,
+                                           DWORD dwOutputIDArraySize, DWORD* pdwOutputIDs) override;
+    HRESULT STDMETHODCALLTYPE GetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo) override;
+    HRESULT STDMETHODCALLTYPE GetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo) override;
+    HRESULT STDMETHODCALLTYPE GetAttributes(IMFAttributes** ppAttributes) override;
+    HRESULT STDMETHODCALLTYPE GetInputStreamAttributes(DWORD dwInputStreamID, IMFAttributes** ppAttributes) override;
+    HRESULT STDMETHODCALLTYPE GetOutputStreamAttributes(DWORD dwOutputStreamID, IMFAttributes** ppAttributes) override;
+    HRESULT STDMETHODCALLTYPE DeleteInputStream(DWORD dwStreamID) override;
+    HRESULT STDMETHODCALLTYPE AddInputStreams(DWORD cStreams, DWORD* adwStreamIDs) override;
+    HRESULT STDMETHODCALLTYPE GetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags) override;
+    HRESULT STDMETHODCALLTYPE GetOutputStatus(DWORD* pdwFlags) override;
+    HRESULT STDMETHODCALLTYPE SetOutputBounds(LONGLONG hnsLowerBound, LONGLONG hnsUpperBound) override;
+    HRESULT STDMETHODCALLTYPE ProcessEvent(DWORD dwInputStreamID, IMFMediaEvent* pEvent) override;
+    HRESULT STDMETHODCALLTYPE ProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR ulParam) override;
+
+    // IMFTransform: negotiation (CMFTCallbackTypes.cpp)
+    HRESULT STDMETHODCALLTYPE GetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType) override;
+    HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType) override;
+    HRESULT STDMETHODCALLTYPE SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags) override;
+    HRESULT STDMETHODCALLTYPE SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags) override;
+    HRESULT STDMETHODCALLTYPE GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType) override;
+    HRESULT STDMETHODCALLTYPE GetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType) override;
+
+    // IMFTransform: samples (CMFTCallbackPipeline.cpp)
+    HRESULT STDMETHODCALLTYPE ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags) override;
+    HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
+                                            MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus) override;
+
+    // Asks the host to renegotiate the output type before the next frame.
+    void RaiseFormatChange();
+
+    // Read by tests: the state that the stage and the pipeline rely on.
+    BOOL FlipForTesting() const { return m_bFlip; }
+    UINT32 InImageSizeForTesting() const { return m_inFormat.cbImage; }
+
+private:
+    CMFTCallback();
+    ~CMFTCallback() override;
+
+    // Negotiation helpers (CMFTCallbackTypes.cpp).
+    HRESULT CheckInputType(IMFMediaType* pmt);
+    HRESULT CheckOutputType(IMFMediaType* pmt);
+    HRESULT ApplyInputType(IMFMediaType* pmt);
+    HRESULT ApplyOutputType(IMFMediaType* pmt);
+    void ValidateTypePair();
+
+    // Pipeline helpers (CMFTCallbackPipeline.cpp).
+    HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
+    HRESULT PrepareWorkSample();
+    HRESULT CopySampleData(IMFSample* pSource, IMFSample* pDestination);
+    HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
+    void ReleaseWorkSample();
+
+    volatile LONG m_nRefCount = 1;
+
+    // The transform lock; taken before the callback lock.
+    CCritSec m_csTransform;
+
+    ComPtr<IMFSample> m_pHeldSample;
+    ComPtr<IMFMediaType> m_pInType;
+    ComPtr<IMFMediaType> m_pOutType;
+
+    // Derived from the applied types; m_cbInImage is m_inFormat.cbImage.
+    InputFormat m_inFormat;
+    OutputFormat m_outFormat;
+
+    // S_OK while the current pair of types may carry frames.
+    HRESULT m_hrTypePair = MF_E_TRANSFORM_TYPE_NOT_SET;
+
+    // Raised by the automation interface without the transform lock.
+    volatile LONG m_bFormatChanged = FALSE;
+
+    // The working sample, reused from frame to frame while nothing else holds it.
+    ComPtr<IMFSample> m_pWorkSample;
+    ComPtr<IMFMediaBuffer> m_pWorkBuffer;
+};

@@ -1,0 +1,191 @@
+// Media type negotiation of the transform.
+#include "transform/CMFTCallback.h"
+
+#include "diagnostics/Trace.h"
+
+#include <mfapi.h>
+#include <cassert>
+
+namespace
+{
+HRESULT CloneMediaType(IMFMediaType* pSource, IMFMediaType** ppOut)
+{
+    if (!pSource || !ppOut) return E_POINTER;
+    ComPtr<IMFMediaType> pType;
+    HRESULT hr = MFCreateMediaType(&pType);
+    if (FAILED(hr)) return hr;
+    hr = pSource->CopyAllItems(pType.Get());
+    if (FAILED(hr)) return hr;
+    *ppOut = pType.Detach();
+    return S_OK;
+}
+
+HRESULT CheckSetTypeFlags(DWORD dwFlags)
+{
+    return (dwFlags & ~static_cast<DWORD>(MFT_SET_TYPE_TEST_ONLY)) ? E_INVALIDARG : S_OK;
+}
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex,
+                                                              IMFMediaType** ppType)
+{
+    Trace("GetInputAvailableType (stream = %d, type index = %d)\n", dwInputStreamID, dwTypeIndex);
+    if (!ppType) return E_INVALIDARG;
+
+    CAutoLock lock(m_csTransform);
+    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+    if (dwTypeIndex >= kSupportedSubtypeCount) return MF_E_NO_MORE_TYPES;
+
+    // A partial type: the major type and the subtype only.
+    ComPtr<IMFMediaType> pType;
+    HRESULT hr = MFCreateMediaType(&pType);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video))) return hr;
+    if (FAILED(hr = pType->SetGUID(MF_MT_SUBTYPE, *g_SupportedSubtypes[dwTypeIndex]))) return hr;
+    *ppType = pType.Detach();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex,
+                                                               IMFMediaType** ppType)
+{
+    if (!ppType) return E_INVALIDARG;
+
+    CAutoLock lock(m_csTransform);
+    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+    if (!m_pInType) return MF_E_TRANSFORM_TYPE_NOT_SET;
+    if (dwTypeIndex > 0) return MF_E_NO_MORE_TYPES;
+    return CloneMediaType(m_pInType.Get(), ppType);
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
+{
+    if (!ppType) return E_POINTER;
+
+    CAutoLock lock(m_csTransform);
+    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+    if (!m_pInType) return MF_E_TRANSFORM_TYPE_NOT_SET;
+    return CloneMediaType(m_pInType.Get(), ppType);
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType)
+{
+    if (!ppType) return E_POINTER;
+
+    CAutoLock lock(m_csTransform);
+    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+    if (!m_pOutType) return MF_E_TRANSFORM_TYPE_NOT_SET;
+    return CloneMediaType(m_pOutType.Get(), ppType);
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags)
+{
+    HRESULT hr = CheckSetTypeFlags(dwFlags);
+    if (FAILED(hr)) return hr;
+
+    CAutoLock lock(m_csTransform);
+    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+
+    // Clearing is allowed at any time, even as a test; derived values stay.
+    if (!pType)
+    {
+        m_pInType.Reset();
+        ValidateTypePair();
+        return S_OK;
+    }
+    if (m_pHeldSample) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
+    if (FAILED(hr = CheckInputType(pType))) return hr;
+    if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
+    return ApplyInputType(pType);
+}
+
+HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
+{
+    HRESULT hr = CheckSetTypeFlags(dwFlags);
+    if (FAILED(hr)) return hr;
+
+    CAutoLock lock(m_csTransform);
+    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
+
+    if (!pType)
+    {
+        m_pOutType.Reset();
+        ValidateTypePair();
+        return S_OK;
+    }
+    if (m_pHeldSample) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
+    if (FAILED(hr = CheckOutputType(pType))) return hr;
+    if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
+    if (FAILED(hr = ApplyOutputType(pType))) return hr;
+
+    InterlockedExchange(&m_bFormatChanged, FALSE);
+    return S_OK;
+}
+
+HRESULT CMFTCallback::CheckInputType(IMFMediaType* pmt)
+{
+    assert("pmt != NULL" && pmt != nullptr);
+    return CheckSupportedType(pmt);
+}
+
+HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt)
+{
+    assert("pmt != NULL" && pmt != nullptr);
+    if (!m_pInType) return CheckSupportedType(pmt);
+
+    BOOL bFlip = FALSE;
+    return CheckTransform(m_pInType.Get(), pmt, &bFlip) == S_OK ? S_OK : MF_E_INVALIDMEDIATYPE;
+}
+
+// A type is applied whole or not at all: a derivation that fails leaves every
+// value as it was, so frames never flow with values of another type.
+HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
+{
+    InputFormat format;
+    HRESULT hr = DeriveInputFormat(pmt, &format);
+    if (FAILED(hr)) return hr;
+
+    m_pInType = pmt;
+    m_inFormat = format;
+    m_wInBitCount = format.wBitCount;
+    ReleaseWorkSample();  // sized for the previous type
+    ValidateTypePair();
+    return S_OK;
+}
+
+HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt)
+{
+    OutputFormat format;
+    HRESULT hr = DeriveOutputFormat(pmt, &format);
+    if (FAILED(hr)) return hr;
+    if (m_pInType && !FormatsFit(m_inFormat, format)) return MF_E_INVALIDMEDIATYPE;
+
+    CGlobalBlock lastFrame;
+    if (FAILED(hr = lastFrame.Allocate(format.cbSample))) return hr;
+
+    m_pOutType = pmt;
+    m_outFormat = format;
+    m_cbOutSample = format.cbSample;
+    m_nOutWidth = format.nWidth;
+    m_nOutHeight = format.nHeight;
+    m_nOutBitCount = format.nBitCount;
+    m_bOutTopDown = format.bTopDown;
+    m_lastFrame.Swap(lastFrame);
+    ValidateTypePair();
+    return S_OK;
+}
+
+// Frames flow only for a pair that CheckTransform accepts and whose sizes fit,
+// whichever type was set last.
+void CMFTCallback::ValidateTypePair()
+{
+    m_hrTypePair = MF_E_TRANSFORM_TYPE_NOT_SET;
+    if (!m_pInType || !m_pOutType) return;
+
+    BOOL bFlip = FALSE;
+    if (CheckTransform(m_pInType.Get(), m_pOutType.Get(), &bFlip) != S_OK) return;
+    if (!FormatsFit(m_inFormat, m_outFormat)) return;
+
+    m_bFlip = bFlip;
+    m_hrTypePair = S_OK;
+}

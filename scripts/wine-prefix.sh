@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes the headless Wine prefix: null graphics driver, no crash dialog.
+# With --fresh an existing prefix is thrown away first.
+set -euo pipefail
+source "$(dirname "$0")/wine-env.sh"
+
+if [ "${1:-}" = "--fresh" ]; then
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+fi
+[ -f "$WINEPREFIX/.headless" ] && exit 0
+
+mkdir -p "$(dirname "$WINEPREFIX")"
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+wineserver -w
+touch "$WINEPREFIX/.headless"
