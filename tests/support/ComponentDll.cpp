@@ -1,0 +1,39 @@
+#include "support/ComponentDll.h"
+
+#include "QxFVCallback.h"
+
+ComponentDll& ComponentDll::Instance()
+{
+    static ComponentDll s_dll;
+    return s_dll;
+}
+
+ComponentDll::ComponentDll()
+{
+    m_hModule = LoadLibraryA("QxFVCallback.dll");
+    if (!m_hModule) return;
+    m_pfnGetClassObject = reinterpret_cast<GetClassObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllGetClassObject")));
+    m_pfnCanUnloadNow = reinterpret_cast<CanUnloadNowFn>(
+        reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllCanUnloadNow")));
+}
+
+HRESULT ComponentDll::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) const
+{
+    if (!m_pfnGetClassObject) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return m_pfnGetClassObject(rclsid, riid, ppv);
+}
+
+HRESULT ComponentDll::CanUnloadNow() const
+{
+    if (!m_pfnCanUnloadNow) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return m_pfnCanUnloadNow();
+}
+
+HRESULT ComponentDll::CreateTransform(IMFTransform** ppTransform) const
+{
+    ComPtr<IClassFactory> pFactory;
+    HRESULT hr = GetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    if (FAILED(hr)) return hr;
+    return pFactory->CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The shipped DLL, loaded as a host loads it.
+
+#include "util/ComPtr.h"
+
+#include <mftransform.h>
+
+class ComponentDll
+{
+public:
+    // Loaded once per test program and kept loaded.
+    static ComponentDll& Instance();
+
+    HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) const;
+    HRESULT CanUnloadNow() const;
+    HMODULE Handle() const { return m_hModule; }
+
+    // Creates the transform through the class factory.
+    HRESULT CreateTransform(IMFTransform** ppTransform) const;
+
+private:
+    ComponentDll();
+
+    using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
+
+    HMODULE m_hModule = nullptr;
+    GetClassObjectFn m_pfnGetClassObject = nullptr;
+    CanUnloadNowFn m_pfnCanUnloadNow = nullptr;
+};
