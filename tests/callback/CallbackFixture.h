@@ -18,9 +18,10 @@ struct FrameResult
 
 class CallbackTest : public testing::Test
 {
-protected:
+public:
     static const UINT32 kWidth = 8, kHeight = 4, kFrameBytes = 8 * 4 * 4;
 
+protected:
     void SetUp() override
     {
         ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&m_pTransform));

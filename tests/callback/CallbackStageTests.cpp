@@ -42,7 +42,7 @@ TEST_P(AnswerTest, AnswersKeepDropOrReplaceFrames)
     ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
     pCallback->SetAnswers(c.answers);
     pCallback->DrawIntoFrames(true);
-    Bind(pCallback.Get());
+    Bind(pCallback->Unknown());
 
     for (size_t n = 0; n < c.frames.size(); ++n)
     {
@@ -84,7 +84,7 @@ TEST_F(CallbackTest, FrameDescriptionFollowsTheOutputType)
 {
     Negotiate(RowOrder::BottomUp, RowOrder::TopDown);
     ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
-    Bind(pCallback.Get());
+    Bind(pCallback->Unknown());
     ASSERT_EQ(S_OK, RunFrame(1).hr);
     const SeenFrame seen = pCallback->Calls().at(0);
     EXPECT_EQ(static_cast<LONG>(kWidth), seen.lWidth);
@@ -100,7 +100,7 @@ TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
 {
     Negotiate(RowOrder::BottomUp, RowOrder::TopDown);
     ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
-    Bind(pCallback.Get());
+    Bind(pCallback->Unknown());
 
     const std::vector<BYTE> input = PatternBytes(kFrameBytes, 5);
     std::vector<BYTE> flipped(kFrameBytes);
@@ -127,9 +127,9 @@ TEST_F(CallbackTest, BothInterfacesMeansTheFirst)
     Negotiate();
     ComPtr<ScriptedCallback> pBoth = ScriptedCallback::Create(ScriptedCallback::Exposes::Both);
     ComPtr<ScriptedCallback> pSecond = ScriptedCallback::Create(ScriptedCallback::Exposes::Callback2);
-    Bind(pBoth.Get());
+    Bind(pBoth->Unknown());
     ASSERT_EQ(S_OK, RunFrame(1).hr);
-    Bind(pSecond.Get());
+    Bind(pSecond->Unknown());
     ASSERT_EQ(S_OK, RunFrame(2).hr);
 
     // The 32-bit form carries the address as is, the 64-bit form sign-extended.
@@ -202,7 +202,7 @@ TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
     ComPtr<IMFAttributes> pStore;
     ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
-    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback.Get());
+    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
 
     for (LONGLONG time : { 5000000ll, 5333333ll })
     {

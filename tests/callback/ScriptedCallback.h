@@ -33,6 +33,8 @@ public:
     // Runs inside every call, before the answer.
     void SetHook(std::function<void(size_t callIndex)> hook) { m_hook = std::move(hook); }
 
+    IUnknown* Unknown() { return static_cast<IQxVUserCallback*>(this); }
+
     std::vector<SeenFrame> Calls();
     size_t CallCount() { return Calls().size(); }
     // Signalled whenever a call has returned.
