@@ -160,17 +160,14 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
             m_lSize = lSize;
             m_bTopDown = bTopDown;
             m_hrResult = E_FAIL;
-            m_bWaiting = TRUE;
+            InterlockedExchange(&m_lWaiting, TRUE);
         }
     }
 
     if (bDirect)
     {
         const HRESULT hr = InvokeReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
-        {
-            CAutoLock lock(m_csPS);
-            m_bBusy = FALSE;
-        }
+        EndCall();
         Release();
         return hr;
     }
@@ -178,15 +175,18 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
     // The result of the post is not examined: a lost message shows as a call
     // that never ends.
     PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this));
-    const DWORD dwWait = WaitForSingleObject(m_hCallDone, kHandOffWaitMs);
-
-    CAutoLock lock(m_csPS);
-    m_bWaiting = FALSE;
-    // Still running: the call keeps its sample and its reference; its result is lost.
-    if (m_bBusy) return VDCALBK_ERR_DROP;
-    // It ended between the timeout and the lock: take its signal back.
-    if (dwWait != WAIT_OBJECT_0) WaitForSingleObject(m_hCallDone, 0);
-    return m_hrResult;
+    if (WaitForSingleObject(m_hCallDone, kHandOffWaitMs) != WAIT_OBJECT_0)
+    {
+        // Whoever clears the flag first decides: this thread gives up, and the
+        // late call keeps its sample and its reference and ends the busy state.
+        if (InterlockedExchange(&m_lWaiting, FALSE)) return VDCALBK_ERR_DROP;
+        // The call ended just now and is setting the event: take its signal.
+        WaitForSingleObject(m_hCallDone, INFINITE);
+    }
+    // Written before the event was set; no other call can start meanwhile.
+    const HRESULT hr = m_hrResult;
+    EndCall();
+    return hr;
 }
 
 HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
@@ -231,20 +231,17 @@ void CTransformPS::OnCallMessage()
         if (pSample && bBound) hr = InvokeReceiveProc(pSample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
         // The sample goes back before the frame's thread learns the result.
     }
-    {
-        CAutoLock lock(m_csPS);
-        m_hrResult = hr;
-        EndCallLocked();
-    }
+    m_hrResult = hr;
+    // The waiting thread, if it still waits, reads the result and ends the call.
+    if (InterlockedExchange(&m_lWaiting, FALSE)) SetEvent(m_hCallDone);
+    else EndCall();
     Release();  // the message's reference
 }
 
-void CTransformPS::EndCallLocked()
+void CTransformPS::EndCall()
 {
+    CAutoLock lock(m_csPS);
     m_bBusy = FALSE;
-    if (!m_bWaiting) return;
-    m_bWaiting = FALSE;
-    SetEvent(m_hCallDone);
 }
 
 void CTransformPS::ProcessMessages()

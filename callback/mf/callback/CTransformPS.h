@@ -70,8 +70,8 @@ private:
     CTransformPS(const CTransformPS&) = delete;
     CTransformPS& operator=(const CTransformPS&) = delete;
 
-    // Under m_csPS: the call has ended; wakes the waiting thread if one waits.
-    void EndCallLocked();
+    // The outstanding call has ended: the dispatcher is idle again.
+    void EndCall();
     // The last reference went on a thread that cannot destroy the window.
     void OrphanWindow();
 
@@ -79,7 +79,7 @@ private:
     ComPtr<IQxVUserCallback> m_pUserCallback;
     ComPtr<IQxVUserCallback2> m_pUserCallback2;
     // Auto-reset; set when a handed-over call ends while its frame's thread
-    // still waits for it. Never left set once that thread has given up.
+    // still waits for it, and taken by that thread.
     HANDLE m_hCallDone = nullptr;
     CCritSec m_csPS;
     HRESULT m_hrResult = E_FAIL;
@@ -95,6 +95,7 @@ private:
     volatile LONG m_bCallInSameThread = TRUE;
     // Under m_csPS: a call is outstanding (direct or handed over).
     BOOL m_bBusy = FALSE;
-    // Under m_csPS: the frame's thread waits for the handed-over call.
-    BOOL m_bWaiting = FALSE;
+    // The frame's thread waits for the handed-over call. Cleared by one
+    // interlocked exchange, by the thread that gives up or the call that ends.
+    volatile LONG m_lWaiting = FALSE;
 };
