@@ -3,6 +3,7 @@
 // trip between the same two threads in the same run, and a frame skipped by a
 // busy dispatcher.
 #include "Benchmark.h"
+#include "NoOpCallback.h"
 #include "Module.h"
 #include "QxFVCallback.h"
 #include "callback/CTransformPS.h"
@@ -21,32 +22,6 @@ const char kPingClass[] = "QxBench dispatcher ping";
 const int kRounds = 20;
 const int kPerRound = 500;
 const int kSkips = 20000;
-
-class NoOpCallback : public IQxVUserCallback
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IQxVUserCallback) return E_NOINTERFACE;
-        *ppv = static_cast<IQxVUserCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG cRef = InterlockedDecrement(&m_cRef);
-        if (cRef == 0) delete this;
-        return static_cast<ULONG>(cRef);
-    }
-    STDMETHODIMP ReceiveProc(LONG, LONG, LONG, LONG, LONG, LONG) override { return S_OK; }
-
-private:
-    virtual ~NoOpCallback() = default;
-    volatile LONG m_cRef = 1;
-};
 
 struct Owner
 {

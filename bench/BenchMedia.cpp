@@ -1,0 +1,71 @@
+#include "BenchMedia.h"
+
+#include "Benchmark.h"
+#include "transform/CMFTCallback.h"
+#include "util/BufferLock.h"
+
+#include <cstring>
+
+const FrameSize g_BenchSizes[4] = {
+    { "640x480 RGB32", &MFVideoFormat_RGB32, 32, 640, 480 },
+    { "1920x1080 RGB32", &MFVideoFormat_RGB32, 32, 1920, 1080 },
+    { "3840x2160 RGB32", &MFVideoFormat_RGB32, 32, 3840, 2160 },
+    { "1920x1080 RGB24", &MFVideoFormat_RGB24, 24, 1920, 1080 },
+};
+
+ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size)
+{
+    const UINT32 rowBytes = ((size.bitCount * size.width + 31) >> 3) & ~3u;
+    ComPtr<IMFMediaType> pType;
+    MFCreateMediaType(&pType);
+    pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+    pType->SetGUID(MF_MT_SUBTYPE, *size.pSubtype);
+    pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(size.width) << 32) | size.height);
+    pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(rowBytes)));
+    pType->SetUINT32(MF_MT_SAMPLE_SIZE, rowBytes * size.height);
+    return pType;
+}
+
+ComPtr<IMFSample> MakeBenchSample(DWORD cb)
+{
+    ComPtr<IMFSample> pSample;
+    ComPtr<IMFMediaBuffer> pBuffer;
+    MFCreateSample(&pSample);
+    MFCreateMemoryBuffer(cb, &pBuffer);
+    CBufferLock lock(pBuffer.Get());
+    if (SUCCEEDED(lock.Lock())) std::memset(lock.Data(), 0x5A, cb);
+    pBuffer->SetCurrentLength(cb);
+    pSample->AddBuffer(pBuffer.Get());
+    return pSample;
+}
+
+int IterationsFor(DWORD cbFrame)
+{
+    return cbFrame > 16 * 1024 * 1024 ? 60 : cbFrame > 4 * 1024 * 1024 ? 150 : 400;
+}
+
+ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame)
+{
+    ComPtr<IMFTransform> pTransform;
+    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform))))
+        return {};
+    ComPtr<IMFMediaType> pType = MakeBenchType(size);
+    pTransform->SetInputType(0, pType.Get(), 0);
+    pTransform->SetOutputType(0, pType.Get(), 0);
+    MFT_OUTPUT_STREAM_INFO info = {};
+    pTransform->GetOutputStreamInfo(0, &info);
+    *pcbFrame = info.cbSize;
+    return pTransform;
+}
+
+HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput, double* pMicroseconds)
+{
+    MFT_OUTPUT_DATA_BUFFER buffer = {};
+    buffer.pSample = pOutput;
+    DWORD status = 0;
+    const double start = NowMicroseconds();
+    HRESULT hr = pTransform->ProcessInput(0, pInput, 0);
+    if (SUCCEEDED(hr)) hr = pTransform->ProcessOutput(0, 1, &buffer, &status);
+    *pMicroseconds = NowMicroseconds() - start;
+    return hr;
+}

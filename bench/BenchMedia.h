@@ -1,0 +1,29 @@
+#pragma once
+// Frame sizes, types and samples shared by the benchmark groups.
+
+#include "util/ComPtr.h"
+
+#include <mfapi.h>
+#include <mftransform.h>
+
+struct FrameSize
+{
+    const char* label;
+    const GUID* pSubtype;
+    UINT32 bitCount;
+    UINT32 width;
+    UINT32 height;
+};
+
+extern const FrameSize g_BenchSizes[4];
+
+ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size);
+ComPtr<IMFSample> MakeBenchSample(DWORD cb);
+int IterationsFor(DWORD cbFrame);
+
+// A transform of the component's library with both types set; *pcbFrame is
+// the size of one frame.
+ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame);
+
+// One frame through ProcessInput and ProcessOutput; the microseconds it took.
+HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput, double* pMicroseconds);

@@ -1,0 +1,198 @@
+// callback: frames with a no-op callback bound. Direct calls against the same
+// three copies done alone (in, last frame, out); calls handed to the owning
+// thread against a bare PostMessage-and-event round trip between the same two
+// threads.
+#include "Benchmark.h"
+#include "BenchMedia.h"
+#include "Module.h"
+#include "NoOpCallback.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <vector>
+
+namespace
+{
+const UINT WM_BENCH_PING = WM_APP + 20;  // to the ping window: set the pong event
+const UINT WM_BENCH_TASK = WM_APP + 21;  // to the owner thread: run the task
+const char kPingClass[] = "QxBench callback ping";
+
+// An application's user-interface thread: pumps messages, answers pings and
+// runs tasks (binding the callback object) on itself.
+class OwnerThread
+{
+public:
+    OwnerThread()
+    {
+        m_hReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        m_hPong = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        m_hThread = CreateThread(nullptr, 0, &Proc, this, 0, &m_dwId);
+        WaitForSingleObject(m_hReady, INFINITE);
+    }
+    ~OwnerThread()
+    {
+        PostThreadMessageA(m_dwId, WM_QUIT, 0, 0);
+        WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+        CloseHandle(m_hReady);
+        CloseHandle(m_hPong);
+    }
+
+    void Run(std::function<void()> task)
+    {
+        m_task = std::move(task);
+        PostThreadMessageA(m_dwId, WM_BENCH_TASK, 0, 0);
+        WaitForSingleObject(m_hReady, INFINITE);
+    }
+
+    void RoundTrip()
+    {
+        PostMessageA(m_hPing, WM_BENCH_PING, 0, 0);
+        WaitForSingleObject(m_hPong, INFINITE);
+    }
+
+private:
+    static LRESULT CALLBACK PingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+    {
+        if (uMsg != WM_BENCH_PING) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        SetEvent(reinterpret_cast<OwnerThread*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA))->m_hPong);
+        return 0;
+    }
+
+    static DWORD WINAPI Proc(void* pContext)
+    {
+        auto* pThis = static_cast<OwnerThread*>(pContext);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = &PingProc;
+        wc.hInstance = g_hModule;
+        wc.lpszClassName = kPingClass;
+        RegisterClassA(&wc);
+        pThis->m_hPing = CreateWindowExA(0, kPingClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hModule, nullptr);
+        SetWindowLongPtrA(pThis->m_hPing, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        SetEvent(pThis->m_hReady);
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        {
+            if (!msg.hwnd && msg.message == WM_BENCH_TASK)
+            {
+                pThis->m_task();
+                SetEvent(pThis->m_hReady);
+                continue;
+            }
+            DispatchMessageA(&msg);
+        }
+        DestroyWindow(pThis->m_hPing);
+        UnregisterClassA(kPingClass, g_hModule);
+        CoUninitialize();
+        return 0;
+    }
+
+    HANDLE m_hReady = nullptr;
+    HANDLE m_hPong = nullptr;
+    HANDLE m_hThread = nullptr;
+    DWORD m_dwId = 0;
+    HWND m_hPing = nullptr;
+    std::function<void()> m_task;
+};
+
+void BindNoOp(IMFTransform* pTransform, UINT32 bCallInSameThread)
+{
+    ComPtr<IMFAttributes> pStore;
+    if (FAILED(pTransform->GetAttributes(&pStore))) return;
+    NoOpCallback* pCallback = new (std::nothrow) NoOpCallback();
+    if (!pCallback) return;
+    pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread);
+    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback);
+    pCallback->Release();
+}
+
+void RunDirect()
+{
+    std::printf("direct call on the streaming thread, against the three copies alone\n");
+    std::printf("%-18s %14s %14s %8s\n", "frame", "transform us", "copies us", "ratio");
+    for (const FrameSize& size : g_BenchSizes)
+    {
+        DWORD cbFrame = 0;
+        ComPtr<IMFTransform> pTransform = MakeBenchTransform(size, &cbFrame);
+        if (!pTransform) return;
+        BindNoOp(pTransform.Get(), FALSE);
+        ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+        std::vector<BYTE> input(cbFrame, 0x5A), work(cbFrame, 0), last(cbFrame, 0), output(cbFrame, 0);
+
+        std::vector<double> frames, copies;
+        const int iterations = IterationsFor(cbFrame);
+        for (int i = -5; i < iterations; ++i)
+        {
+            double frameTime = 0;
+            if (FAILED(TimeOneFrame(pTransform.Get(), pInput.Get(), pOutput.Get(), &frameTime)))
+            {
+                std::printf("  frame failed\n");
+                return;
+            }
+            const double start = NowMicroseconds();
+            std::memcpy(work.data(), input.data(), cbFrame);
+            std::memcpy(last.data(), work.data(), cbFrame);
+            std::memcpy(output.data(), work.data(), cbFrame);
+            const double copyTime = NowMicroseconds() - start;
+            if (i < 0) continue;
+            frames.push_back(frameTime);
+            copies.push_back(copyTime);
+        }
+        const double frame = Median(frames), copy = Median(copies);
+        std::printf("%-18s %14.1f %14.1f %8.2f\n", size.label, frame, copy, frame / copy);
+    }
+}
+
+void RunHandedOver()
+{
+    const FrameSize& size = g_BenchSizes[0];
+    std::printf("\nhanded to the owning thread (%s): time added to a frame, against a bare\n"
+                "PostMessage-and-event round trip between the same two threads\n", size.label);
+    OwnerThread owner;
+    DWORD cbFrame = 0;
+    ComPtr<IMFTransform> pBound = MakeBenchTransform(size, &cbFrame);
+    // The same frame with the callback called directly: what remains is the hand-off.
+    ComPtr<IMFTransform> pDirect = MakeBenchTransform(size, &cbFrame);
+    if (!pBound || !pDirect) return;
+    owner.Run([&] { BindNoOp(pBound.Get(), TRUE); });
+    BindNoOp(pDirect.Get(), FALSE);
+    ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+
+    std::vector<double> bound, direct, roundTrips;
+    int failures = 0;
+    for (int i = -20; i < 2000; ++i)
+    {
+        double tBound = 0, tDirect = 0;
+        if (TimeOneFrame(pBound.Get(), pInput.Get(), pOutput.Get(), &tBound) != S_OK) ++failures;
+        TimeOneFrame(pDirect.Get(), pInput.Get(), pOutput.Get(), &tDirect);
+        const double start = NowMicroseconds();
+        owner.RoundTrip();
+        const double tTrip = NowMicroseconds() - start;
+        if (i < 0) continue;
+        bound.push_back(tBound);
+        direct.push_back(tDirect);
+        roundTrips.push_back(tTrip);
+    }
+    const double directMedian = Median(direct);
+    std::vector<double> added;
+    for (double t : bound) added.push_back(t - directMedian);
+    const double addedMedian = Median(added), addedP99 = Percentile(added, 0.99);
+    const double tripMedian = Median(roundTrips), tripP99 = Percentile(roundTrips, 0.99);
+    std::printf("  %-36s median %8.2f us   p99 %8.2f us\n", "added by the hand-off", addedMedian, addedP99);
+    std::printf("  %-36s median %8.2f us   p99 %8.2f us\n", "PostMessage + event round trip", tripMedian, tripP99);
+    std::printf("  %-36s %.2f (target <= 1.20)%s\n", "median ratio", addedMedian / tripMedian,
+                failures ? "   (some frames were skipped)" : "");
+}
+
+void Run()
+{
+    RunDirect();
+    RunHandedOver();
+}
+
+BenchmarkRegistrar s_registrar("callback", &Run);
+}
