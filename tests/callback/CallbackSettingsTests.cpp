@@ -124,4 +124,23 @@ TEST_F(SettingsTest, StoreOutlivesTheTransform)
     PumpMessages();
     EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
 }
+
+// The application's object may hold the last reference to the transform; the
+// rebinding that lets the object go then ends the transform too.
+TEST_F(SettingsTest, UnbindingAnObjectThatHoldsTheLastTransformReference)
+{
+    Negotiate();
+    {
+        ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+        pCallback->Hold(m_pTransform.Get());
+        Bind(pCallback->Unknown());
+    }
+    m_pTransform.Reset();
+    EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
+
+    EXPECT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0));
+    EXPECT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1));
+    m_pStore.Reset();
+    EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
+}
 }

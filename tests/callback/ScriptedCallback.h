@@ -30,6 +30,9 @@ public:
     void DrawIntoFrames(bool bDraw) { m_bDraw = bDraw; }
     // Each call sleeps this long before answering (without pumping messages).
     void SetDelay(DWORD dwMs) { m_dwDelay = dwMs; }
+    // Keeps a reference to another object for the callback's life (an
+    // application object that holds the transform it is bound to).
+    void Hold(IUnknown* pObject) { m_pHeld = pObject; }
     // Runs inside every call, before the answer.
     void SetHook(std::function<void(size_t callIndex)> hook) { m_hook = std::move(hook); }
 
@@ -58,6 +61,7 @@ private:
     bool m_bDraw = false;
     DWORD m_dwDelay = 0;
     std::function<void(size_t)> m_hook;
+    ComPtr<IUnknown> m_pHeld;
     HANDLE m_hCallDone;
     CCritSec m_cs;
     std::vector<SeenFrame> m_calls;

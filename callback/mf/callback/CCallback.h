@@ -64,7 +64,8 @@ private:
     void ApplyPendingCallbacks();
     HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback);
     HRESULT EnsureStore();
-    void BindCallbackObject(IUnknown* pObject);
+    struct ReleasedBindings;
+    void BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
     void ReleaseDispatcher();
 
     // Guarded by m_csCallback.

@@ -62,18 +62,38 @@ HRESULT CCallback::SaveAttributes()
     return SaveSettingsToRegistry(m_pSettings.Get());
 }
 
+// What a rebinding lets go. The last reference to the application's object
+// may hold the last reference to this transform, so it goes only after the
+// handler is done with every member.
+struct CCallback::ReleasedBindings
+{
+    ComPtr<IUnknown> pObject;
+    ComPtr<IQxVUserCallback> pCallback;
+    ComPtr<IQxVUserCallback2> pCallback2;
+    ComPtr<IQxVUserCallback> pPending;
+    ComPtr<IQxVUserCallback2> pPending2;
+    CTransformPS* pDispatcher = nullptr;
+
+    ~ReleasedBindings()
+    {
+        if (pDispatcher) pDispatcher->Release();
+    }
+};
+
 HRESULT CCallback::OnAttributesChanged()
 {
+    ReleasedBindings released;
     CAutoLock lock(m_csCallback);
     if (!m_pSettings) return S_OK;
     m_pSettings->LockStore();
 
-    ComPtr<IUnknown> pObject;
-    if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown, reinterpret_cast<void**>(&pObject))))
-        pObject.Reset();
+    if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
+                                       reinterpret_cast<void**>(&released.pObject))))
+        released.pObject.Reset();
 
     // The callback object is examined again only when another one is stored.
-    if (!pObject || pObject.Get() != m_pLastCallbackObj) BindCallbackObject(pObject.Get());
+    IUnknown* pObject = released.pObject.Get();
+    if (!pObject || pObject != m_pLastCallbackObj) BindCallbackObject(pObject, &released);
 
     if (m_pTransformPS)
     {
@@ -88,7 +108,7 @@ HRESULT CCallback::OnAttributesChanged()
     return S_OK;
 }
 
-void CCallback::BindCallbackObject(IUnknown* pObject)
+void CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased)
 {
     m_pLastCallbackObj = pObject;
 
@@ -97,8 +117,8 @@ void CCallback::BindCallbackObject(IUnknown* pObject)
         // Stored from inside the callback on this thread: applied after the call.
         m_bReplaceCallback = TRUE;
         m_bReplaceCallback2 = TRUE;
-        m_pPendingCallback.Reset();
-        m_pPendingCallback2.Reset();
+        pReleased->pPending = std::move(m_pPendingCallback);
+        pReleased->pPending2 = std::move(m_pPendingCallback2);
         if (!pObject) return;
         if (FAILED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&m_pPendingCallback))))
             pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&m_pPendingCallback2));
@@ -107,9 +127,10 @@ void CCallback::BindCallbackObject(IUnknown* pObject)
         return;
     }
 
-    ReleaseDispatcher();
-    m_pUserCallback.Reset();
-    m_pUserCallback2.Reset();
+    pReleased->pDispatcher = m_pTransformPS;
+    m_pTransformPS = nullptr;
+    pReleased->pCallback = std::move(m_pUserCallback);
+    pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return;
 
     if (FAILED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&m_pUserCallback))))
@@ -125,8 +146,8 @@ void CCallback::BindCallbackObject(IUnknown* pObject)
     m_pTransformPS = new (std::nothrow) CTransformPS(g_hModule);
     if (!m_pTransformPS)
     {
-        m_pUserCallback.Reset();
-        m_pUserCallback2.Reset();
+        pReleased->pPending = std::move(m_pUserCallback);
+        pReleased->pPending2 = std::move(m_pUserCallback2);
         m_pLastCallbackObj = nullptr;
         return;
     }
