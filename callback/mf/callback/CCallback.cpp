@@ -1,6 +1,14 @@
 #include "callback/CCallback.h"
 
+#include "callback/CTransformPS.h"
+#include "callback/FlipVertical.h"
 #include "diagnostics/Trace.h"
+#include "util/BufferLock.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mfapi.h>
+#include <mferror.h>
 
 namespace
 {
@@ -11,13 +19,102 @@ const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the s
 CCallback::CCallback()
 {
     Trace("CCallback");
+    LoadAttributes();
 }
 
-CCallback::~CCallback() = default;
+CCallback::~CCallback()
+{
+    // A host may keep the store: no notification may reach this object again.
+    if (m_pSettings) m_pSettings->SetCallback(nullptr);
+    m_pUserCallback.Reset();
+    m_pUserCallback2.Reset();
+    m_pPendingCallback.Reset();
+    m_pPendingCallback2.Reset();
+    ReleaseDispatcher();
+    m_pSettings.Reset();
+}
 
-HRESULT CCallback::DeliverToCallback(IMFSample* /*pSample*/)
+void CCallback::ReleaseDispatcher()
+{
+    if (!m_pTransformPS) return;
+    CTransformPS* pDispatcher = m_pTransformPS;
+    m_pTransformPS = nullptr;
+    pDispatcher->Release();
+}
+
+HRESULT CCallback::DeliverToCallback(IMFSample* pSample)
 {
     CAutoLock lock(m_csCallback);
+    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return S_OK;
+
+    HRESULT hr = S_OK;
+    if (m_bFlip && FAILED(hr = FlipSample(pSample))) return hr;
+
+    m_bInCallback = TRUE;
+    const HRESULT hrCallback = m_pTransformPS->CallReceiveProc(
+        pSample, static_cast<LONG>(m_nOutWidth), static_cast<LONG>(std::labs(m_nOutHeight)),
+        static_cast<LONG>(m_nOutBitCount), static_cast<LONG>(m_cbOutSample), m_bOutTopDown ? 1 : 0);
+    ApplyPendingCallbacks();
+    m_bInCallback = FALSE;
+
+    return ApplyAnswer(pSample, hrCallback);
+}
+
+HRESULT CCallback::FlipSample(IMFSample* pSample)
+{
+    ComPtr<IMFMediaBuffer> pBuffer;
+    HRESULT hr = pSample->ConvertToContiguousBuffer(&pBuffer);
+    if (FAILED(hr)) return hr;
+    CBufferLock lock(pBuffer.Get());
+    if (FAILED(hr = lock.Lock())) return hr;
+    return FlipVertical(m_nOutWidth, m_nOutHeight, m_nOutBitCount, lock.Data(), lock.MaxLength());
+}
+
+// Bindings recorded by the handler while the callback ran on this thread.
+void CCallback::ApplyPendingCallbacks()
+{
+    const bool bReplaced = m_bReplaceCallback || m_bReplaceCallback2;
+    if (m_bReplaceCallback)
+    {
+        m_pUserCallback = std::move(m_pPendingCallback);
+        m_bReplaceCallback = FALSE;
+    }
+    if (m_bReplaceCallback2)
+    {
+        m_pUserCallback2 = std::move(m_pPendingCallback2);
+        m_bReplaceCallback2 = FALSE;
+    }
+    if (bReplaced && m_pTransformPS) m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
+}
+
+HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback)
+{
+    if (hrCallback != VDCALBK_ERR_OK && hrCallback != VDCALBK_ERR_DROP && hrCallback != VDCALBK_ERR_DELIVERLASTFRAME)
+        return hrCallback;
+
+    ComPtr<IMFMediaBuffer> pBuffer;
+    if (FAILED(pSample->ConvertToContiguousBuffer(&pBuffer))) return hrCallback;
+    CBufferLock lock(pBuffer.Get());
+    if (FAILED(lock.Lock())) return hrCallback;
+
+    if (hrCallback == VDCALBK_ERR_DROP)
+    {
+        m_bDiscontinuity = TRUE;
+        return S_FALSE;
+    }
+
+    // Both copies move one image; neither buffer may be shorter than that.
+    const DWORD cbImage = m_cbOutSample;
+    if (!m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage)
+        return MF_E_BUFFERTOOSMALL;
+    if (hrCallback == VDCALBK_ERR_OK) std::memcpy(m_lastFrame.Data(), lock.Data(), cbImage);
+    else std::memcpy(lock.Data(), m_lastFrame.Data(), cbImage);
+
+    if (m_bDiscontinuity)
+    {
+        pSample->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
+        m_bDiscontinuity = FALSE;
+    }
     return S_OK;
 }
 
@@ -47,10 +144,4 @@ double CCallback::PositionSeconds() const
 LONG CCallback::PositionFrames() const
 {
     return static_cast<LONG>((Position() + kFrameDuration / 2) / kFrameDuration);
-}
-
-HRESULT CCallback::GetSettingsStore(IMFAttributes** ppAttributes)
-{
-    if (!ppAttributes) return E_POINTER;
-    return E_NOTIMPL;
 }

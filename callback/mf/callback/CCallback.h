@@ -1,21 +1,28 @@
 #pragma once
-// The callback facility part of the transform: the frame stage, the position,
-// and the state derived from the output type that the stage reads.
-// Its IUnknown is the transform's.
+// The callback facility part of the transform: the frame stage, the bound
+// callback object and its dispatcher, the last frame, the settings store and
+// the position. Its IUnknown is the transform's.
 
+#include "QxFVCallback.h"
+#include "mf/MyAttributes.h"
+#include "mf/MyAttributesCallback.h"
+#include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 #include "util/GlobalBlock.h"
 
 #include <mfobjects.h>
 
-class CCallback
+class CTransformPS;
+
+class CCallback : public MyAttributesCallback
 {
 public:
     CCallback();
     virtual ~CCallback();
 
     // The stage: runs on the working sample of every frame, under the
-    // transform lock. S_OK: the frame goes on; S_FALSE: it is dropped.
+    // transform lock. S_OK: the frame goes on; S_FALSE: it is dropped and the
+    // next frame that goes on is marked as a discontinuity.
     HRESULT DeliverToCallback(IMFSample* pSample);
 
     virtual HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
@@ -27,10 +34,19 @@ public:
     double PositionSeconds() const;
     LONG PositionFrames() const;
 
+    // Settings (CCallbackSettings.cpp).
     HRESULT GetSettingsStore(IMFAttributes** ppAttributes);
+    HRESULT ResetToDefaults();
+    HRESULT LoadAttributes();
+    HRESULT SaveAttributes();
+
+    // The settings-change handler: binds the callback object and applies the
+    // calling-thread choice.
+    HRESULT OnAttributesChanged() override;
 
 protected:
-    // Lock order: the transform lock, then this one.
+    // Lock order: the transform lock, then this one, then the store's or the
+    // dispatcher's own lock.
     CCritSec m_csCallback;
 
     // Written by the transform's negotiation, read by the stage.
@@ -44,5 +60,25 @@ protected:
     CGlobalBlock m_lastFrame;
 
 private:
+    HRESULT FlipSample(IMFSample* pSample);
+    void ApplyPendingCallbacks();
+    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback);
+    HRESULT EnsureStore();
+    void BindCallbackObject(IUnknown* pObject);
+    void ReleaseDispatcher();
+
+    // Guarded by m_csCallback.
+    ComPtr<IQxVUserCallback> m_pUserCallback;
+    ComPtr<IQxVUserCallback> m_pPendingCallback;
+    ComPtr<IQxVUserCallback2> m_pUserCallback2;
+    ComPtr<IQxVUserCallback2> m_pPendingCallback2;
+    BOOL m_bReplaceCallback2 = FALSE;
+    BOOL m_bInCallback = FALSE;
+    BOOL m_bReplaceCallback = FALSE;
+    CTransformPS* m_pTransformPS = nullptr;  // one counted reference
+    BOOL m_bDiscontinuity = FALSE;
+    IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
+
     volatile LONGLONG m_rtStart = 0;
+    ComPtr<MyAttributes> m_pSettings;
 };

@@ -113,7 +113,9 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IM
         ValidateTypePair();
         return S_OK;
     }
-    if (m_pHeldSample) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
+    // A pending format change asks the host for a new output type while the
+    // sample waits; that is the one change allowed with a sample held.
+    if (m_pHeldSample && !m_bFormatChanged) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
     if (FAILED(hr = CheckOutputType(pType))) return hr;
     if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
     if (FAILED(hr = ApplyOutputType(pType))) return hr;

@@ -1,0 +1,101 @@
+#pragma once
+// The callback dispatcher: makes the call into the application's callback,
+// either on the calling thread or on the thread that created the dispatcher
+// (the owning thread), which gets the call through a hidden window and a
+// posted message. At most one call is outstanding; a frame that finds the
+// dispatcher busy, or whose handed-over call does not finish within the wait,
+// is skipped with the result 1 (VDCALBK_ERR_DROP). Frames are never queued.
+
+#include "QxFVCallback.h"
+#include "util/ComPtr.h"
+#include "util/CriticalSection.h"
+
+#include <mfobjects.h>
+#include <windows.h>
+
+// A call handed to the owning thread: wParam 0, lParam the dispatcher.
+const UINT WM_TRANSFORMPS_CALL = WM_USER + 1000;
+static_assert(WM_TRANSFORMPS_CALL == 2024, "the call message is published as 2024");
+
+class CTransformPS
+{
+public:
+    // The owning thread is the constructing thread; its hidden window is made
+    // here. hInstance is the module's handle (g_hModule).
+    explicit CTransformPS(HMODULE hInstance);
+
+    ULONG AddRef();
+    // Returns the new count; the dispatcher is destroyed at 0.
+    ULONG Release();
+
+    // Either may be null. Only while no call is outstanding.
+    void SetCallbacks(IQxVUserCallback* pUserCallback, IQxVUserCallback2* pUserCallback2);
+
+    // TRUE: a frame arriving on another thread is handed to the owning thread.
+    // May be called from any thread.
+    void SetCallInSameThread(BOOL bCallInSameThread);
+    BOOL GetCallInSameThread() const;
+
+    // One frame: the callback's own result, or 1 when the frame was skipped.
+    // The caller holds a reference to the dispatcher for the length of the call.
+    HRESULT CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                            LONG lSize, LONG bTopDown);
+
+    // The call itself, on the current thread. S_OK when no callback is bound.
+    HRESULT InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                              LONG lSize, LONG bTopDown);
+
+    // Runs the handed-over call; on the owning thread, from the window procedure.
+    void OnCallMessage();
+
+    // Dispatches the call messages still queued for the window (owning thread).
+    void ProcessMessages();
+
+    static LRESULT CALLBACK TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    // The buffer address in the two forms the callback interfaces take. The
+    // 64-bit form is sign-extended on a 32-bit build (0x80000000 becomes
+    // 0xFFFFFFFF80000000) and is the pointer's value on a 64-bit build.
+    static LONG AddressToLong(const void* pData);
+    static LONGLONG AddressToHyper(const void* pData);
+
+    // The hidden window (null when it could not be made) and its thread.
+    HWND Window() const { return m_hWnd; }
+    DWORD OwnerThreadId() const { return m_dwOwnerThreadId; }
+
+protected:
+    virtual ~CTransformPS();
+
+private:
+    CTransformPS(const CTransformPS&) = delete;
+    CTransformPS& operator=(const CTransformPS&) = delete;
+
+    // The outstanding call has ended: the dispatcher is idle again.
+    void EndCall();
+    // The last reference went on a thread that cannot destroy the window.
+    void OrphanWindow();
+
+    ComPtr<IMFSample> m_pSample;
+    ComPtr<IQxVUserCallback> m_pUserCallback;
+    ComPtr<IQxVUserCallback2> m_pUserCallback2;
+    // Auto-reset; set when a handed-over call ends while its frame's thread
+    // still waits for it, and taken by that thread.
+    HANDLE m_hCallDone = nullptr;
+    CCritSec m_csPS;
+    HRESULT m_hrResult = E_FAIL;
+    volatile LONG m_cRef = 1;
+    LONG m_lWidth = 0;
+    LONG m_lHeight = 0;
+    LONG m_lBitCount = 0;
+    LONG m_lSize = 0;
+    LONG m_bTopDown = 0;
+    HWND m_hWnd = nullptr;
+    DWORD m_dwOwnerThreadId = 0;
+    HMODULE m_hInstance = nullptr;
+    volatile LONG m_bCallInSameThread = TRUE;
+    // Under m_csPS: a call is outstanding (direct or handed over).
+    BOOL m_bBusy = FALSE;
+    // The frame's thread waits for the handed-over call. Cleared by one
+    // interlocked exchange, by the thread that gives up or the call that ends.
+    volatile LONG m_lWaiting = FALSE;
+};

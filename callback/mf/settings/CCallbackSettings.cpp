@@ -1,0 +1,134 @@
+// The settings of the callback facility: the store, its defaults, the
+// settings-change handler and the registry.
+#include "callback/CCallback.h"
+
+#include "Module.h"
+#include "callback/CTransformPS.h"
+#include "settings/SettingsRegistry.h"
+
+#include <new>
+
+HRESULT CCallback::GetSettingsStore(IMFAttributes** ppAttributes)
+{
+    if (!ppAttributes) return E_POINTER;
+    if (!m_pSettings) return E_NOTIMPL;
+    *ppAttributes = m_pSettings.Get();
+    (*ppAttributes)->AddRef();
+    return S_OK;
+}
+
+HRESULT CCallback::EnsureStore()
+{
+    if (m_pSettings) return S_OK;
+    ComPtr<MyAttributes> pStore;
+    HRESULT hr = MyAttributes::CreateInstance(2, &pStore);
+    if (FAILED(hr)) return hr;
+    m_pSettings = std::move(pStore);
+    m_pSettings->SetCallback(this);
+    return ResetToDefaults();
+}
+
+// Both writes inside one lock: the handler runs once, at the unlock.
+HRESULT CCallback::ResetToDefaults()
+{
+    if (!m_pSettings) return E_NOTIMPL;
+    m_pSettings->LockStore();
+    HRESULT hr = m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+    if (SUCCEEDED(hr)) hr = m_pSettings->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
+    m_pSettings->UnlockStore();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CCallback::LoadAttributes()
+{
+    HRESULT hr = EnsureStore();
+    if (FAILED(hr)) return hr;
+
+    bool bLoaded = false;
+    hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
+    if (FAILED(hr))
+    {
+        ResetToDefaults();
+        return hr;
+    }
+    if (!bLoaded) return S_OK;
+    // No callback object survives a save and a load.
+    return m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+}
+
+HRESULT CCallback::SaveAttributes()
+{
+    if (!m_pSettings) return E_NOTIMPL;
+    return SaveSettingsToRegistry(m_pSettings.Get());
+}
+
+HRESULT CCallback::OnAttributesChanged()
+{
+    CAutoLock lock(m_csCallback);
+    if (!m_pSettings) return S_OK;
+    m_pSettings->LockStore();
+
+    ComPtr<IUnknown> pObject;
+    if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown, reinterpret_cast<void**>(&pObject))))
+        pObject.Reset();
+
+    // The callback object is examined again only when another one is stored.
+    if (!pObject || pObject.Get() != m_pLastCallbackObj) BindCallbackObject(pObject.Get());
+
+    if (m_pTransformPS)
+    {
+        UINT32 bCallInSameThread = TRUE;
+        if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread)))
+            bCallInSameThread = TRUE;
+        m_pTransformPS->SetCallInSameThread(bCallInSameThread != 0);
+    }
+
+    m_pSettings->ClearChanged();
+    m_pSettings->UnlockStore();
+    return S_OK;
+}
+
+void CCallback::BindCallbackObject(IUnknown* pObject)
+{
+    m_pLastCallbackObj = pObject;
+
+    if (m_bInCallback)
+    {
+        // Stored from inside the callback on this thread: applied after the call.
+        m_bReplaceCallback = TRUE;
+        m_bReplaceCallback2 = TRUE;
+        m_pPendingCallback.Reset();
+        m_pPendingCallback2.Reset();
+        if (!pObject) return;
+        if (FAILED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&m_pPendingCallback))))
+            pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&m_pPendingCallback2));
+        // Without a reference held, the identity alone could be reused by another object.
+        if (!m_pPendingCallback && !m_pPendingCallback2) m_pLastCallbackObj = nullptr;
+        return;
+    }
+
+    ReleaseDispatcher();
+    m_pUserCallback.Reset();
+    m_pUserCallback2.Reset();
+    if (!pObject) return;
+
+    if (FAILED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&m_pUserCallback))))
+        pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&m_pUserCallback2));
+    if (!m_pUserCallback && !m_pUserCallback2)
+    {
+        m_pLastCallbackObj = nullptr;
+        return;
+    }
+
+    // The binding thread owns the new dispatcher. Without one there is no
+    // callback at all rather than a half-bound one.
+    m_pTransformPS = new (std::nothrow) CTransformPS(g_hModule);
+    if (!m_pTransformPS)
+    {
+        m_pUserCallback.Reset();
+        m_pUserCallback2.Reset();
+        m_pLastCallbackObj = nullptr;
+        return;
+    }
+    m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
+}

@@ -1,0 +1,350 @@
+// The settings store: forwarding, the store lock and the change notification.
+#include "mf/MyAttributes.h"
+
+#include <mfapi.h>
+
+#include <cassert>
+#include <new>
+
+namespace
+{
+LONG CurrentThread()
+{
+    return static_cast<LONG>(GetCurrentThreadId());
+}
+
+LONG ReadInterlocked(volatile LONG* pValue)
+{
+    return InterlockedCompareExchange(pValue, 0, 0);
+}
+}
+
+HRESULT MyAttributes::CreateInstance(UINT32 cInitialSize, MyAttributes** ppStore)
+{
+    if (!ppStore) return E_POINTER;
+    *ppStore = nullptr;
+
+    HRESULT hr = S_OK;
+    MyAttributes* pStore = new (std::nothrow) MyAttributes(cInitialSize, &hr);
+    if (!pStore) return E_OUTOFMEMORY;
+    if (FAILED(hr))
+    {
+        pStore->Release();
+        return hr;
+    }
+    *ppStore = pStore;
+    return S_OK;
+}
+
+MyAttributes::MyAttributes(UINT32 cInitialSize, HRESULT* phr)
+{
+    *phr = MFCreateAttributes(&m_pAttributes, cInitialSize);
+}
+
+MyAttributes::~MyAttributes() = default;
+
+IMFAttributes* MyAttributes::Inner() const
+{
+    AssertInner();
+    return m_pAttributes.Get();
+}
+
+void MyAttributes::AssertInner() const
+{
+    assert("m_pAttributes != NULL" && m_pAttributes);
+}
+
+// IUnknown
+
+HRESULT STDMETHODCALLTYPE MyAttributes::QueryInterface(REFIID riid, void** ppv)
+{
+    AssertInner();
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IMFAttributes)
+    {
+        *ppv = static_cast<IMFAttributes*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE MyAttributes::AddRef()
+{
+    return InterlockedIncrement(&m_refCount);
+}
+
+ULONG STDMETHODCALLTYPE MyAttributes::Release()
+{
+    LONG count = InterlockedDecrement(&m_refCount);
+    if (count == 0) delete this;
+    return count;
+}
+
+// Reads: forwarded without the store lock; the inner store keeps itself consistent.
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetItem(REFGUID guidKey, PROPVARIANT* pValue)
+{
+    return Inner()->GetItem(guidKey, pValue);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetItemType(REFGUID guidKey, MF_ATTRIBUTE_TYPE* pType)
+{
+    return Inner()->GetItemType(guidKey, pType);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::CompareItem(REFGUID guidKey, REFPROPVARIANT Value, WINBOOL* pbResult)
+{
+    return Inner()->CompareItem(guidKey, Value, pbResult);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::Compare(IMFAttributes* pTheirs, MF_ATTRIBUTES_MATCH_TYPE MatchType,
+                                                WINBOOL* pbResult)
+{
+    return Inner()->Compare(pTheirs, MatchType, pbResult);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetUINT32(REFGUID guidKey, UINT32* punValue)
+{
+    return Inner()->GetUINT32(guidKey, punValue);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetUINT64(REFGUID guidKey, UINT64* punValue)
+{
+    return Inner()->GetUINT64(guidKey, punValue);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetDouble(REFGUID guidKey, double* pfValue)
+{
+    return Inner()->GetDouble(guidKey, pfValue);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetGUID(REFGUID guidKey, GUID* pguidValue)
+{
+    return Inner()->GetGUID(guidKey, pguidValue);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetStringLength(REFGUID guidKey, UINT32* pcchLength)
+{
+    return Inner()->GetStringLength(guidKey, pcchLength);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetString(REFGUID guidKey, LPWSTR pwszValue, UINT32 cchBufSize,
+                                                  UINT32* pcchLength)
+{
+    return Inner()->GetString(guidKey, pwszValue, cchBufSize, pcchLength);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetAllocatedString(REFGUID guidKey, LPWSTR* ppwszValue, UINT32* pcchLength)
+{
+    return Inner()->GetAllocatedString(guidKey, ppwszValue, pcchLength);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetBlobSize(REFGUID guidKey, UINT32* pcbBlobSize)
+{
+    return Inner()->GetBlobSize(guidKey, pcbBlobSize);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetBlob(REFGUID guidKey, UINT8* pBuf, UINT32 cbBufSize,
+                                                UINT32* pcbBlobSize)
+{
+    return Inner()->GetBlob(guidKey, pBuf, cbBufSize, pcbBlobSize);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetAllocatedBlob(REFGUID guidKey, UINT8** ppBuf, UINT32* pcbSize)
+{
+    return Inner()->GetAllocatedBlob(guidKey, ppBuf, pcbSize);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetUnknown(REFGUID guidKey, REFIID riid, LPVOID* ppv)
+{
+    return Inner()->GetUnknown(guidKey, riid, ppv);
+}
+
+// Writes. A Set marks the store changed even when the inner store refuses the
+// value, so the handler always re-reads what is really there.
+
+HRESULT MyAttributes::EndSet(HRESULT hrInner)
+{
+    InterlockedExchange(&m_bChanged, TRUE);
+    UnlockStore();
+    return hrInner;
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetItem(REFGUID guidKey, REFPROPVARIANT Value)
+{
+    LockStore();
+    return EndSet(Inner()->SetItem(guidKey, Value));
+}
+
+// Deletions neither lock nor notify: the settings follow at the next Set.
+HRESULT STDMETHODCALLTYPE MyAttributes::DeleteItem(REFGUID guidKey)
+{
+    return Inner()->DeleteItem(guidKey);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::DeleteAllItems()
+{
+    return Inner()->DeleteAllItems();
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetUINT32(REFGUID guidKey, UINT32 unValue)
+{
+    LockStore();
+    return EndSet(Inner()->SetUINT32(guidKey, unValue));
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetUINT64(REFGUID guidKey, UINT64 unValue)
+{
+    LockStore();
+    return EndSet(Inner()->SetUINT64(guidKey, unValue));
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetDouble(REFGUID guidKey, double fValue)
+{
+    LockStore();
+    return EndSet(Inner()->SetDouble(guidKey, fValue));
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetGUID(REFGUID guidKey, REFGUID guidValue)
+{
+    LockStore();
+    return EndSet(Inner()->SetGUID(guidKey, guidValue));
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetString(REFGUID guidKey, LPCWSTR wszValue)
+{
+    LockStore();
+    return EndSet(Inner()->SetString(guidKey, wszValue));
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetBlob(REFGUID guidKey, const UINT8* pBuf, UINT32 cbBufSize)
+{
+    LockStore();
+    return EndSet(Inner()->SetBlob(guidKey, pBuf, cbBufSize));
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::SetUnknown(REFGUID guidKey, IUnknown* pUnknown)
+{
+    LockStore();
+    return EndSet(Inner()->SetUnknown(guidKey, pUnknown));
+}
+
+// The store lock
+
+HRESULT STDMETHODCALLTYPE MyAttributes::LockStore()
+{
+    AssertInner();
+    // Claimed before entering, so a thread that is leaving sees this one.
+    InterlockedIncrement(&m_cLockClaims);
+    m_csStore.Lock();
+    InterlockedExchange(&m_dwOwnerThread, CurrentThread());
+    ++m_cOwnerDepth;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::UnlockStore()
+{
+    AssertInner();
+    // Only the holder may leave; an unbalanced call must not corrupt the lock.
+    if (ReadInterlocked(&m_dwOwnerThread) != CurrentThread()) return HRESULT_FROM_WIN32(ERROR_NOT_OWNER);
+    if (--m_cOwnerDepth == 0) InterlockedExchange(&m_dwOwnerThread, 0);
+    m_csStore.Unlock();
+
+    // Any claim left (an outer hold of this thread, another thread's hold, or
+    // a thread about to enter) leaves the notification to the final
+    // UnlockStore of that claim; m_bChanged stays set for it.
+    if (InterlockedDecrement(&m_cLockClaims) != 0) return S_OK;
+    if (!ReadInterlocked(&m_bChanged)) return S_OK;
+    NotifyCallback();
+    // The callback may have released the store: no member access from here.
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetCount(UINT32* pcItems)
+{
+    return Inner()->GetCount(pcItems);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::GetItemByIndex(UINT32 unIndex, GUID* pguidKey, PROPVARIANT* pValue)
+{
+    return Inner()->GetItemByIndex(unIndex, pguidKey, pValue);
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::CopyAllItems(IMFAttributes* pDest)
+{
+    return Inner()->CopyAllItems(pDest);
+}
+
+// The owner link
+
+void MyAttributes::ClearChanged()
+{
+    AssertInner();
+    InterlockedExchange(&m_bChanged, FALSE);
+}
+
+LONG MyAttributes::LockClaims()
+{
+    return ReadInterlocked(&m_cLockClaims);
+}
+
+void MyAttributes::SetCallback(MyAttributesCallback* pCallback)
+{
+    AssertInner();
+    AcquireSRWLockExclusive(&m_linkLock);
+    m_pCallback = pCallback;
+    while (NotifyingOnOtherThreads())
+        SleepConditionVariableSRW(&m_notifyDone, &m_linkLock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&m_linkLock);
+}
+
+// Under m_linkLock: a notification to a callback other than the current one
+// is still running on another thread.
+bool MyAttributes::NotifyingOnOtherThreads() const
+{
+    const DWORD dwSelf = GetCurrentThreadId();
+    for (const NotifyFrame* pFrame = m_pNotifying; pFrame; pFrame = pFrame->pNext)
+    {
+        if (pFrame->dwThreadId != dwSelf && pFrame->pCallback != m_pCallback) return true;
+    }
+    return false;
+}
+
+void MyAttributes::NotifyCallback()
+{
+    NotifyFrame frame = {GetCurrentThreadId(), nullptr, nullptr};
+    if (!BeginNotify(&frame)) return;
+
+    // The callback may drop the last outside reference to the store.
+    AddRef();
+    frame.pCallback->OnAttributesChanged();
+    EndNotify(&frame);
+    Release();
+}
+
+// Reads the callback and records the notification in one step, so that
+// SetCallback either sees it running or this thread sees the new callback.
+bool MyAttributes::BeginNotify(NotifyFrame* pFrame)
+{
+    AcquireSRWLockExclusive(&m_linkLock);
+    pFrame->pCallback = m_pCallback;
+    if (pFrame->pCallback)
+    {
+        pFrame->pNext = m_pNotifying;
+        m_pNotifying = pFrame;
+    }
+    ReleaseSRWLockExclusive(&m_linkLock);
+    return pFrame->pCallback != nullptr;
+}
+
+void MyAttributes::EndNotify(NotifyFrame* pFrame)
+{
+    AcquireSRWLockExclusive(&m_linkLock);
+    NotifyFrame** ppLink = &m_pNotifying;
+    while (*ppLink != pFrame) ppLink = &(*ppLink)->pNext;
+    *ppLink = pFrame->pNext;
+    ReleaseSRWLockExclusive(&m_linkLock);
+    WakeAllConditionVariable(&m_notifyDone);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A transform made through the shipped DLL, negotiated for small frames, with
+// its settings store at hand for binding callback objects.
+
+#include "callback/ScriptedCallback.h"
+#include "support/ComponentDll.h"
+#include "support/MediaBuilders.h"
+
+#include <gtest/gtest.h>
+#include <mferror.h>
+
+struct FrameResult
+{
+    HRESULT hr = E_FAIL;
+    std::vector<BYTE> pixels;
+    bool bDiscontinuity = false;
+};
+
+class CallbackTest : public testing::Test
+{
+public:
+    static const UINT32 kWidth = 8, kHeight = 4, kFrameBytes = 8 * 4 * 4;
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&m_pTransform));
+        ASSERT_HRESULT_SUCCEEDED(m_pTransform->GetAttributes(&m_pStore));
+    }
+
+    void Negotiate(RowOrder input = RowOrder::BottomUp, RowOrder output = RowOrder::BottomUp)
+    {
+        ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight, input).Get(), 0));
+        ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight, output).Get(), 0));
+    }
+
+    // Binds on the calling thread, which owns the new dispatcher.
+    void Bind(IUnknown* pObject, bool bCallInSameThread = false)
+    {
+        ASSERT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread ? 1 : 0));
+        ASSERT_EQ(S_OK, m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pObject));
+    }
+
+    FrameResult RunFrame(const std::vector<BYTE>& input)
+    {
+        FrameResult result;
+        result.hr = m_pTransform->ProcessInput(0, MakeSample(input).Get(), 0);
+        if (FAILED(result.hr)) return result;
+        ComPtr<IMFSample> pOut = MakeEmptySample(static_cast<DWORD>(input.size()));
+        MFT_OUTPUT_DATA_BUFFER buffer = {};
+        buffer.pSample = pOut.Get();
+        DWORD status = 0;
+        result.hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        if (result.hr != S_OK) return result;
+        result.pixels = SampleBytes(pOut.Get());
+        UINT32 bDiscontinuity = 0;
+        result.bDiscontinuity = SUCCEEDED(pOut->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity))
+                                && bDiscontinuity;
+        return result;
+    }
+
+    FrameResult RunFrame(BYTE seed) { return RunFrame(PatternBytes(kFrameBytes, seed)); }
+
+    ComPtr<IMFTransform> m_pTransform;
+    ComPtr<IMFAttributes> m_pStore;
+};

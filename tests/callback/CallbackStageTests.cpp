@@ -1,0 +1,230 @@
+// The callback stage: what the application sees, and what its answers do to
+// the frames that reach the host.
+#include "callback/CallbackFixture.h"
+#include "callback/FlipVertical.h"
+#include "transform/CMFTCallback.h"
+
+#include <cstring>
+
+namespace
+{
+enum class Content { Drawn, Zeros, LastKept };
+
+struct ExpectedFrame
+{
+    HRESULT hr;
+    Content content;
+    int nFrom;  // the call whose drawing is expected (Drawn: this frame's call; LastKept: the kept call)
+    bool bDiscontinuity;
+};
+
+struct AnswerCase
+{
+    const char* name;
+    std::vector<HRESULT> answers;
+    std::vector<ExpectedFrame> frames;
+};
+
+// Frame n carries the pattern of seed n + 1; the callback draws 0xA0 + n over its first bytes.
+std::vector<BYTE> Drawn(int n)
+{
+    std::vector<BYTE> bytes = PatternBytes(CallbackTest::kFrameBytes, static_cast<BYTE>(n + 1));
+    std::memset(bytes.data(), 0xA0 + n, 4);
+    return bytes;
+}
+
+class AnswerTest : public CallbackTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, AnswersKeepDropOrReplaceFrames)
+{
+    const AnswerCase& c = GetParam();
+    Negotiate();
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pCallback->SetAnswers(c.answers);
+    pCallback->DrawIntoFrames(true);
+    Bind(pCallback->Unknown());
+
+    for (size_t n = 0; n < c.frames.size(); ++n)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        const ExpectedFrame& expected = c.frames[n];
+        FrameResult result = RunFrame(static_cast<BYTE>(n + 1));
+        ASSERT_EQ(expected.hr, result.hr);
+        if (expected.hr != S_OK) continue;
+        EXPECT_EQ(expected.bDiscontinuity, result.bDiscontinuity);
+        if (expected.content == Content::Zeros) EXPECT_EQ(std::vector<BYTE>(kFrameBytes, 0), result.pixels);
+        else EXPECT_EQ(Drawn(expected.nFrom), result.pixels);
+    }
+    EXPECT_EQ(c.frames.size(), pCallback->CallCount());
+}
+
+const HRESULT OK = VDCALBK_ERR_OK, DROP = VDCALBK_ERR_DROP, LAST = VDCALBK_ERR_DELIVERLASTFRAME;
+const HRESULT DROPPED = MF_E_TRANSFORM_NEED_MORE_INPUT;
+
+const AnswerCase kAnswers[] = {
+    { "KeepAll", { OK, OK }, { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::Drawn, 1, false } } },
+    { "DropDropKeepKeep", { DROP, DROP, OK, OK },
+      { { DROPPED, Content::Zeros, 0, false }, { DROPPED, Content::Zeros, 0, false },
+        { S_OK, Content::Drawn, 2, true }, { S_OK, Content::Drawn, 3, false } } },
+    { "LastFrameBeforeAnyKept", { LAST }, { { S_OK, Content::Zeros, 0, false } } },
+    { "LastFrameRepeatsTheKeptDrawing", { OK, LAST, LAST },
+      { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::LastKept, 0, false }, { S_OK, Content::LastKept, 0, false } } },
+    { "DropThenLastFrame", { OK, DROP, LAST },
+      { { S_OK, Content::Drawn, 0, false }, { DROPPED, Content::Zeros, 0, false }, { S_OK, Content::LastKept, 0, true } } },
+    { "FailureChangesNothing", { E_FAIL, LAST }, { { E_FAIL, Content::Zeros, 0, false }, { S_OK, Content::Zeros, 0, false } } },
+    { "DropThenFailureKeepsTheMark", { DROP, E_FAIL, OK },
+      { { DROPPED, Content::Zeros, 0, false }, { E_FAIL, Content::Zeros, 0, false }, { S_OK, Content::Drawn, 2, true } } },
+    { "OtherSuccessGoesOnUnremembered", { 2, LAST }, { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::Zeros, 0, false } } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, testing::ValuesIn(kAnswers),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST_F(CallbackTest, FrameDescriptionFollowsTheOutputType)
+{
+    Negotiate(RowOrder::BottomUp, RowOrder::TopDown);
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    Bind(pCallback->Unknown());
+    ASSERT_EQ(S_OK, RunFrame(1).hr);
+    const SeenFrame seen = pCallback->Calls().at(0);
+    EXPECT_EQ(static_cast<LONG>(kWidth), seen.lWidth);
+    EXPECT_EQ(static_cast<LONG>(kHeight), seen.lHeight);
+    EXPECT_EQ(32, seen.lBitCount);
+    EXPECT_EQ(static_cast<LONG>(kFrameBytes), seen.lSize);
+    EXPECT_EQ(1, seen.bTopDown);
+}
+
+// Rows in the opposite order are flipped before the callback sees them, and
+// the flipped image goes on.
+TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
+{
+    Negotiate(RowOrder::BottomUp, RowOrder::TopDown);
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    Bind(pCallback->Unknown());
+
+    const std::vector<BYTE> input = PatternBytes(kFrameBytes, 5);
+    std::vector<BYTE> flipped(kFrameBytes);
+    const UINT32 row = kWidth * 4;
+    for (UINT32 y = 0; y < kHeight; ++y)
+        std::memcpy(&flipped[y * row], &input[(kHeight - 1 - y) * row], row);
+
+    FrameResult result = RunFrame(input);
+    ASSERT_EQ(S_OK, result.hr);
+    EXPECT_EQ(flipped, pCallback->Calls().at(0).pixels);
+    EXPECT_EQ(flipped, result.pixels);
+}
+
+TEST_F(CallbackTest, WithoutACallbackNothingIsFlipped)
+{
+    Negotiate(RowOrder::TopDown, RowOrder::BottomUp);
+    FrameResult result = RunFrame(6);
+    ASSERT_EQ(S_OK, result.hr);
+    EXPECT_EQ(PatternBytes(kFrameBytes, 6), result.pixels);
+}
+
+TEST_F(CallbackTest, BothInterfacesMeansTheFirst)
+{
+    Negotiate();
+    ComPtr<ScriptedCallback> pBoth = ScriptedCallback::Create(ScriptedCallback::Exposes::Both);
+    ComPtr<ScriptedCallback> pSecond = ScriptedCallback::Create(ScriptedCallback::Exposes::Callback2);
+    Bind(pBoth->Unknown());
+    ASSERT_EQ(S_OK, RunFrame(1).hr);
+    Bind(pSecond->Unknown());
+    ASSERT_EQ(S_OK, RunFrame(2).hr);
+
+    // The 32-bit form carries the address as is, the 64-bit form sign-extended.
+    const LONGLONG address32 = pBoth->Calls().at(0).pData;
+    const LONGLONG address64 = pSecond->Calls().at(0).pData;
+    EXPECT_GE(address32, LONG_MIN);
+    EXPECT_LE(address32, LONG_MAX);
+    EXPECT_EQ(static_cast<LONGLONG>(static_cast<LONG>(address64)), address64);
+}
+
+// FlipVertical on its own: row sizes, odd heights, negative heights, bounds.
+struct FlipCase
+{
+    const char* name;
+    UINT32 width;
+    INT32 height;
+    UINT32 bitCount;
+    UINT32 rowBytes;
+};
+
+class FlipTest : public testing::TestWithParam<FlipCase> {};
+
+TEST_P(FlipTest, SwapsRowsAroundTheMiddle)
+{
+    const FlipCase& c = GetParam();
+    const UINT32 rows = static_cast<UINT32>(c.height < 0 ? -c.height : c.height);
+    std::vector<BYTE> image = PatternBytes(c.rowBytes * rows + 8, 3);
+    const std::vector<BYTE> before = image;
+    ASSERT_EQ(S_OK, FlipVertical(c.width, c.height, c.bitCount, image.data(), c.rowBytes * rows));
+    for (UINT32 y = 0; y < rows; ++y)
+        EXPECT_EQ(0, std::memcmp(&image[y * c.rowBytes], &before[(rows - 1 - y) * c.rowBytes], c.rowBytes)) << "row " << y;
+    // Nothing past the image is touched.
+    EXPECT_EQ(0, std::memcmp(&image[c.rowBytes * rows], &before[c.rowBytes * rows], 8));
+}
+
+const FlipCase kFlips[] = {
+    { "Height0", 4, 0, 32, 16 },
+    { "Height1", 4, 1, 32, 16 },
+    { "Height3_MiddleStays", 4, 3, 32, 16 },
+    { "Height4", 4, 4, 32, 16 },
+    { "NegativeHeight", 4, -3, 32, 16 },
+    { "Width5At24Bits_16ByteRows", 5, 3, 24, 16 },
+    { "Width3At8Bits_4ByteRows", 3, 5, 8, 4 },
+    { "Width5At16Bits_12ByteRows", 5, 2, 16, 12 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Images, FlipTest, testing::ValuesIn(kFlips),
+                         [](const testing::TestParamInfo<FlipCase>& info) { return info.param.name; });
+
+TEST(FlipVerticalRefusals, NullAndShortBuffers)
+{
+    BYTE image[16 * 3] = {};
+    EXPECT_EQ(E_POINTER, FlipVertical(4, 3, 32, nullptr, sizeof(image)));
+    EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(4, 3, 32, image, sizeof(image) - 1));
+    EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(0xFFFFFFFF, 3, 32, image, sizeof(image)));
+}
+
+// The position during and after a frame, on the internal object.
+TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
+{
+    ComPtr<IMFTransform> pTransform;
+    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)));
+    auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
+    ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
+    ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
+
+    std::vector<LONGLONG> seen;
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pCallback->SetHook([&](size_t) { seen.push_back(pObject->Position()); });
+    ComPtr<IMFAttributes> pStore;
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+    pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
+    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
+
+    for (LONGLONG time : { 5000000ll, 5333333ll })
+    {
+        ComPtr<IMFSample> pIn = MakeSample(PatternBytes(64, 1));
+        pIn->SetSampleTime(time);
+        ASSERT_EQ(S_OK, pTransform->ProcessInput(0, pIn.Get(), 0));
+        ComPtr<IMFSample> pOut = MakeEmptySample(64);
+        MFT_OUTPUT_DATA_BUFFER buffer = {};
+        buffer.pSample = pOut.Get();
+        DWORD status = 0;
+        ASSERT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+        EXPECT_EQ(time, pObject->Position());
+    }
+    EXPECT_EQ((std::vector<LONGLONG>{ 0, 5000000 }), seen);
+    EXPECT_EQ(16, pObject->PositionFrames());
+    EXPECT_DOUBLE_EQ(0.5333333, pObject->PositionSeconds());
+
+    struct { LONGLONG position; LONG frame; } frames[] = { { 5000000, 15 }, { 166666, 0 }, { 166667, 1 }, { 0, 0 } };
+    for (const auto& f : frames)
+    {
+        pObject->SetPositionBase(f.position, f.position, 1.0);
+        EXPECT_EQ(f.frame, pObject->PositionFrames()) << f.position;
+    }
+}
+}

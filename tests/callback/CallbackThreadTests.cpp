@@ -1,0 +1,229 @@
+// On which thread the application's callback runs, the bounded hand-off,
+// rebinding while frames flow, and the lifetime of the hidden window.
+#include "callback/CallbackFixture.h"
+#include "callback/PumpingThread.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+DWORD ElapsedMs(DWORD dwStart) { return GetTickCount() - dwStart; }
+
+enum class Streamer { BindingThread, OtherThread };
+
+struct ThreadCase
+{
+    const char* name;
+    bool bCallInSameThread;
+    Streamer streamer;
+    bool bRunsOnBindingThread;
+};
+
+class ThreadModeTest : public CallbackTest, public testing::WithParamInterface<ThreadCase> {};
+
+TEST_P(ThreadModeTest, CallbackRunsOnTheChosenThread)
+{
+    const ThreadCase& c = GetParam();
+    Negotiate();
+    PumpingThread owner;
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pCallback->SetAnswers({ VDCALBK_ERR_DELIVERLASTFRAME });
+    owner.Run([&] { Bind(pCallback->Unknown(), c.bCallInSameThread); });
+
+    FrameResult result;
+    DWORD dwStreamingThread = GetCurrentThreadId();
+    if (c.streamer == Streamer::BindingThread)
+        owner.Run([&] { result = RunFrame(1); dwStreamingThread = GetCurrentThreadId(); });
+    else
+        result = RunFrame(1);
+
+    // The answer reaches the stage from either thread: a last frame of zeros.
+    ASSERT_EQ(S_OK, result.hr);
+    EXPECT_EQ(std::vector<BYTE>(kFrameBytes, 0), result.pixels);
+    ASSERT_EQ(1u, pCallback->CallCount());
+    const DWORD dwExpected = c.bRunsOnBindingThread ? owner.Id() : dwStreamingThread;
+    EXPECT_EQ(dwExpected, pCallback->Calls()[0].dwThreadId);
+}
+
+const ThreadCase kThreadCases[] = {
+    { "StreamingThreadChosen_FramesFromBinder", false, Streamer::BindingThread, true },
+    { "StreamingThreadChosen_FramesFromOther", false, Streamer::OtherThread, false },
+    { "BindingThreadChosen_FramesFromBinder_Direct", true, Streamer::BindingThread, true },
+    { "BindingThreadChosen_FramesFromOther_HandedOver", true, Streamer::OtherThread, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, ThreadModeTest, testing::ValuesIn(kThreadCases),
+                         [](const testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
+
+TEST_F(CallbackTest, SlowCallbackOnTheOwningThreadCostsAFrameNotTheStream)
+{
+    Negotiate();
+    PumpingThread owner;
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pCallback->SetDelay(2000);
+    owner.Run([&] { Bind(pCallback->Unknown(), true); });
+
+    DWORD dwStart = GetTickCount();
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
+    const DWORD dwFirst = ElapsedMs(dwStart);
+    EXPECT_GE(dwFirst, 400u);
+    EXPECT_LT(dwFirst, 1500u);
+
+    // Busy: skipped at once, without calling the application.
+    dwStart = GetTickCount();
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(2).hr);
+    EXPECT_LT(ElapsedMs(dwStart), 300u);
+    EXPECT_EQ(1u, pCallback->CallCount());
+
+    // The late call runs to its end; then frames reach the application again,
+    // the first one marked as a discontinuity.
+    ASSERT_TRUE(pCallback->WaitForCall(5000));
+    pCallback->SetDelay(0);
+    FrameResult result = RunFrame(3);
+    EXPECT_EQ(S_OK, result.hr);
+    EXPECT_TRUE(result.bDiscontinuity);
+    EXPECT_EQ(2u, pCallback->CallCount());
+}
+
+TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
+{
+    Negotiate();
+    PumpingThread silentOwner(false);
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    silentOwner.Run([&] { Bind(pCallback->Unknown(), true); });
+
+    DWORD dwStart = GetTickCount();
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
+    EXPECT_GE(ElapsedMs(dwStart), 400u);
+    dwStart = GetTickCount();
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(2).hr);
+    // Still busy, whatever the calling-thread choice now says.
+    ASSERT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(3).hr);
+    EXPECT_LT(ElapsedMs(dwStart), 300u);
+    EXPECT_EQ(0u, pCallback->CallCount());
+
+    // Binding again (here another object) replaces the stuck dispatcher.
+    ComPtr<ScriptedCallback> pOther = ScriptedCallback::Create();
+    Bind(pOther->Unknown(), false);
+    EXPECT_EQ(S_OK, RunFrame(4).hr);
+    EXPECT_EQ(1u, pOther->CallCount());
+}
+
+struct RebindCase
+{
+    const char* name;
+    ScriptedCallback::Exposes next;
+    bool bNextCalled;
+};
+
+class RebindInsideTest : public CallbackTest, public testing::WithParamInterface<RebindCase> {};
+
+// Bound from inside the call, on the streaming thread: the current call ends
+// with the old object, the next frame goes to the new one.
+TEST_P(RebindInsideTest, TakesEffectAfterTheCall)
+{
+    Negotiate();
+    ComPtr<ScriptedCallback> pFirst = ScriptedCallback::Create();
+    ComPtr<ScriptedCallback> pNext = ScriptedCallback::Create(GetParam().next);
+    pFirst->SetHook([&](size_t) { m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pNext->Unknown()); });
+    pFirst->DrawIntoFrames(true);
+    Bind(pFirst->Unknown());
+
+    FrameResult first = RunFrame(1);
+    ASSERT_EQ(S_OK, first.hr);
+    EXPECT_EQ(0xA0, first.pixels[0]);  // the old object finished its frame
+    FrameResult second = RunFrame(2);
+    ASSERT_EQ(S_OK, second.hr);
+    EXPECT_EQ(1u, pFirst->CallCount());
+    EXPECT_EQ(GetParam().bNextCalled ? 1u : 0u, pNext->CallCount());
+    if (!GetParam().bNextCalled) { EXPECT_EQ(PatternBytes(kFrameBytes, 2), second.pixels); }
+}
+
+const RebindCase kRebinds[] = {
+    { "ToAnotherCallback", ScriptedCallback::Exposes::Callback, true },
+    { "ToASecondFormCallback", ScriptedCallback::Exposes::Callback2, true },
+    { "ToAnObjectWithNeither", ScriptedCallback::Exposes::Neither, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Objects, RebindInsideTest, testing::ValuesIn(kRebinds),
+                         [](const testing::TestParamInfo<RebindCase>& info) { return info.param.name; });
+
+TEST_F(CallbackTest, RebindingFromAnotherThreadWaitsForTheFrameInProgress)
+{
+    Negotiate();
+    ComPtr<ScriptedCallback> pFirst = ScriptedCallback::Create();
+    ComPtr<ScriptedCallback> pNext = ScriptedCallback::Create();
+    HANDLE hInCall = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> dwCallEnded{ 0 }, dwSetReturned{ 0 };
+    pFirst->SetHook([&](size_t) {
+        SetEvent(hInCall);
+        Sleep(300);
+        dwCallEnded = GetTickCount();
+    });
+    Bind(pFirst->Unknown());
+
+    std::thread rebinder([&] {
+        WaitForSingleObject(hInCall, 5000);
+        m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pNext->Unknown());
+        dwSetReturned = GetTickCount();
+    });
+    EXPECT_EQ(S_OK, RunFrame(1).hr);
+    rebinder.join();
+    CloseHandle(hInCall);
+
+    EXPECT_GE(dwSetReturned.load(), dwCallEnded.load());
+    EXPECT_EQ(S_OK, RunFrame(2).hr);
+    EXPECT_EQ(1u, pFirst->CallCount());
+    EXPECT_EQ(1u, pNext->CallCount());
+}
+
+// A hand-off that outlived its wait still writes into its own frame; a later
+// frame never shares that buffer.
+TEST_F(CallbackTest, LateCallKeepsItsOwnBuffer)
+{
+    Negotiate();
+    PumpingThread owner;
+    ComPtr<ScriptedCallback> pLate = ScriptedCallback::Create();
+    HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    pLate->SetHook([&](size_t) { WaitForSingleObject(hRelease, 10000); });
+    pLate->DrawIntoFrames(true);  // writes after the hook, into its own frame
+    owner.Run([&] { Bind(pLate->Unknown(), true); });
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
+
+    ComPtr<ScriptedCallback> pNext = ScriptedCallback::Create();
+    Bind(pNext->Unknown(), false);
+    FrameResult second = RunFrame(2);
+    ASSERT_EQ(S_OK, second.hr);
+    SetEvent(hRelease);
+    ASSERT_TRUE(pLate->WaitForCall(5000));
+    CloseHandle(hRelease);
+
+    EXPECT_NE(pLate->Calls().at(0).pData, pNext->Calls().at(0).pData);
+    EXPECT_EQ(PatternBytes(kFrameBytes, 2), second.pixels);
+    EXPECT_EQ(S_OK, RunFrame(3).hr);
+    EXPECT_EQ(PatternBytes(kFrameBytes, 2), pNext->Calls().at(0).pixels);
+}
+
+// The hidden window's procedure lives in the DLL: while a window outlives its
+// dispatcher, the DLL must not be unloadable.
+TEST_F(CallbackTest, OrphanedWindowKeepsTheModuleUntilItsThreadDestroysIt)
+{
+    Negotiate();
+    PumpingThread owner(false);
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    owner.Run([&] { Bind(pCallback->Unknown(), true); });
+
+    // The last references go on this thread, not the window's.
+    m_pStore.Reset();
+    m_pTransform.Reset();
+    EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
+
+    owner.Run([] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    });
+    EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
+}
+}

@@ -1,0 +1,452 @@
+// The callback dispatcher: on which thread the application's callback runs,
+// what the frame gets back, when frames are skipped, and what outlives what.
+#include "Module.h"
+#include "OwnerThread.h"
+#include "TestCallback.h"
+#include "callback/CTransformPS.h"
+#include "mf/BaseObject.h"
+#include "support/MediaBuilders.h"
+#include "util/BufferLock.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <new>
+#include <tuple>
+
+namespace
+{
+const LONG kWidth = 16;
+const LONG kHeight = 8;
+const LONG kBitCount = 32;
+const LONG kSize = kWidth * kHeight * 4;
+const char kClassName[] = "CTransformPS APC class";
+
+// Bounds around the 500 ms hand-off wait, and what "at once" means here.
+const double kWaitMinMs = 400;
+const double kWaitMaxMs = 1500;
+const double kAtOnceMs = 250;
+
+ULONG RefCount(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}
+
+template <class F>
+double TimeMs(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+enum class Route
+{
+    OtherThread,  // CallInSameThread FALSE, frame from a thread that is not the owner
+    OwnerDirect,  // CallInSameThread TRUE, frame from the owning thread
+    HandOff,      // CallInSameThread TRUE, frame from another thread, owner pumping
+};
+
+const char* RouteName(Route route)
+{
+    switch (route)
+    {
+    case Route::OtherThread: return "OtherThread";
+    case Route::OwnerDirect: return "OwnerDirect";
+    default: return "HandOff";
+    }
+}
+}
+
+class DispatcherTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pCallback = TestCallback::Create();
+        m_pSample = MakeSample(PatternBytes(kSize, 7));
+        ASSERT_TRUE(m_pCallback && m_pSample);
+        m_owner.Run([this] { m_pPS = new (std::nothrow) CTransformPS(g_hModule); });
+        ASSERT_NE(nullptr, m_pPS);
+        ASSERT_NE(nullptr, m_pPS->Window());
+    }
+
+    void TearDown() override
+    {
+        m_pCallback->OpenGate();
+        m_owner.Unblock();
+        if (m_pPS) m_owner.Run([this] { m_pPS->Release(); });
+        m_owner.Run([] {});  // a late call has ended by now
+    }
+
+    HRESULT Frame(IMFSample* pSample)
+    {
+        return m_pPS->CallReceiveProc(pSample, kWidth, kHeight, kBitCount, kSize, 1);
+    }
+    HRESULT Frame() { return Frame(m_pSample.Get()); }
+
+    // One frame by the given route; *pcCalls: the callback's calls when it returned.
+    HRESULT FrameBy(Route route, size_t* pcCalls)
+    {
+        m_pPS->SetCallInSameThread(route != Route::OtherThread);
+        HRESULT hr = E_UNEXPECTED;
+        auto frame = [&] { hr = Frame(); *pcCalls = m_pCallback->CallCount(); };
+        if (route == Route::OwnerDirect) m_owner.Run(frame);
+        else frame();
+        return hr;
+    }
+
+    DWORD ExpectedThread(Route route) const
+    {
+        return route == Route::OtherThread ? GetCurrentThreadId() : m_owner.ThreadId();
+    }
+
+    BYTE* FrameAddress()
+    {
+        ComPtr<IMFMediaBuffer> pBuffer;
+        if (FAILED(m_pSample->GetBufferByIndex(0, &pBuffer))) return nullptr;
+        CBufferLock lock(pBuffer.Get());
+        if (FAILED(lock.Lock())) return nullptr;
+        return lock.Data();  // a memory buffer keeps its address
+    }
+
+    OwnerThread m_owner;
+    ComPtr<TestCallback> m_pCallback;
+    ComPtr<IMFSample> m_pSample;
+    CTransformPS* m_pPS = nullptr;
+};
+
+// ---- Where the callback runs, and what the frame gets back ----------------
+
+class DispatcherRouteTest : public DispatcherTest,
+                            public testing::WithParamInterface<std::tuple<Route, HRESULT>>
+{
+};
+
+TEST_P(DispatcherRouteTest, CallbackRunsOnItsThreadAndItsResultPassesThrough)
+{
+    const Route route = std::get<0>(GetParam());
+    const HRESULT hrCallback = std::get<1>(GetParam());
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    m_pCallback->SetResult(hrCallback);
+    const ULONG cSampleRefs = RefCount(m_pSample.Get());
+
+    size_t cCalls = 0;
+    EXPECT_EQ(hrCallback, FrameBy(route, &cCalls));
+    EXPECT_EQ(1u, cCalls) << "the call ended before the frame's result was given";
+
+    const std::vector<CallRecord> calls = m_pCallback->Calls();
+    ASSERT_EQ(1u, calls.size());
+    const CallRecord& call = calls[0];
+    EXPECT_EQ(ExpectedThread(route), call.dwThreadId);
+    EXPECT_EQ(1, call.nInterface);
+    EXPECT_EQ(static_cast<LONGLONG>(CTransformPS::AddressToLong(FrameAddress())), call.pData);
+    EXPECT_EQ(kWidth, call.lWidth);
+    EXPECT_EQ(kHeight, call.lHeight);
+    EXPECT_EQ(kBitCount, call.lBitCount);
+    EXPECT_EQ(kSize, call.lSize);
+    EXPECT_EQ(1, call.bTopDown);
+    EXPECT_EQ(cSampleRefs, RefCount(m_pSample.Get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, DispatcherRouteTest,
+    testing::Combine(testing::Values(Route::OtherThread, Route::OwnerDirect, Route::HandOff),
+                     testing::Values(HRESULT(VDCALBK_ERR_OK), HRESULT(VDCALBK_ERR_DROP),
+                                     HRESULT(VDCALBK_ERR_DELIVERLASTFRAME), E_FAIL)),
+    [](const testing::TestParamInfo<std::tuple<Route, HRESULT>>& info) {
+        const HRESULT hr = std::get<1>(info.param);
+        return std::string(RouteName(std::get<0>(info.param))) + "_" +
+               (hr == E_FAIL ? std::string("E_FAIL") : std::to_string(hr));
+    });
+
+// ---- Which interface, and the address forms -------------------------------
+
+class DispatcherInterfaceTest : public DispatcherTest, public testing::WithParamInterface<int>
+{
+};
+
+// The object implements both; only the interface it was bound by is called.
+TEST_P(DispatcherInterfaceTest, OnlyTheBoundInterfaceIsCalledWithItsAddressForm)
+{
+    const int nInterface = GetParam();
+    if (nInterface == 1) m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    else m_pPS->SetCallbacks(nullptr, m_pCallback->AsCallback2());
+
+    size_t cCalls = 0;
+    EXPECT_EQ(S_OK, FrameBy(Route::HandOff, &cCalls));
+
+    const std::vector<CallRecord> calls = m_pCallback->Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nInterface, calls[0].nInterface);
+    const UINT_PTR address = reinterpret_cast<UINT_PTR>(FrameAddress());
+    // The 32-bit form seen as a 64-bit number, and the 64-bit form: both the
+    // address sign-extended on a 32-bit build.
+    const LONGLONG expected = sizeof(void*) == 4 ? static_cast<LONGLONG>(static_cast<INT32>(address))
+                                                 : static_cast<LONGLONG>(address);
+    EXPECT_EQ(expected, calls[0].pData);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoundAs, DispatcherInterfaceTest, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string("IQxVUserCallback") + (info.param == 2 ? "2" : "");
+                         });
+
+TEST(DispatcherAddress, HyperFormIsSignExtendedOnA32BitBuild)
+{
+    struct Case
+    {
+        UINT_PTR address;
+        ULONGLONG hyper32;  // a 32-bit build
+        LONG long32;
+    };
+    const Case cases[] = {
+        { 0x00000000u, 0x0000000000000000ull, 0 },
+        { 0x00401000u, 0x0000000000401000ull, 0x00401000 },
+        { 0x7FFFFFFFu, 0x000000007FFFFFFFull, 0x7FFFFFFF },
+        { 0x80000000u, 0xFFFFFFFF80000000ull, static_cast<LONG>(0x80000000u) },
+        { 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFull, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        const void* p = reinterpret_cast<const void*>(c.address);
+        const ULONGLONG expected = sizeof(void*) == 4 ? c.hyper32 : static_cast<ULONGLONG>(c.address);
+        EXPECT_EQ(expected, static_cast<ULONGLONG>(CTransformPS::AddressToHyper(p))) << std::hex << c.address;
+        EXPECT_EQ(c.long32, CTransformPS::AddressToLong(p)) << std::hex << c.address;
+    }
+}
+
+// ---- Skipped frames ------------------------------------------------------------
+
+// The callback on the owning thread runs far longer than the wait.
+TEST_F(DispatcherTest, SlowCallbackSkipsItsFrameAndEveryFrameUntilItEnds)
+{
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    m_pCallback->CloseGate();
+
+    HRESULT hr = E_UNEXPECTED;
+    const double ms = TimeMs([&] { hr = Frame(); });
+    EXPECT_EQ(VDCALBK_ERR_DROP, hr);
+    EXPECT_GE(ms, kWaitMinMs);
+    EXPECT_LE(ms, kWaitMaxMs);
+    ASSERT_TRUE(m_pCallback->WaitStarted(0)) << "the handed-over call was running";
+
+    // Busy: skipped at once, on any thread and in either mode, the application untouched.
+    for (BOOL bSameThread : { TRUE, FALSE })
+    {
+        m_pPS->SetCallInSameThread(bSameThread);
+        const double msSkip = TimeMs([&] { hr = Frame(); });
+        EXPECT_EQ(VDCALBK_ERR_DROP, hr) << bSameThread;
+        EXPECT_LT(msSkip, kAtOnceMs) << bSameThread;
+    }
+    EXPECT_EQ(1u, m_pCallback->CallCount());
+    EXPECT_FALSE(m_pCallback->WaitFinished(0));
+
+    // The late call runs to its end; then the dispatcher takes frames again.
+    m_pCallback->OpenGate();
+    m_owner.Run([] {});
+    EXPECT_TRUE(m_pCallback->WaitFinished(0));
+    EXPECT_EQ(1u, m_pCallback->CallCount());
+    m_pPS->SetCallInSameThread(TRUE);
+    EXPECT_EQ(S_OK, Frame());
+    EXPECT_EQ(2u, m_pCallback->CallCount());
+}
+
+TEST_F(DispatcherTest, OwnerWithoutMessageLoopSkipsEveryFrameAndNeverCalls)
+{
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    m_owner.Block();
+
+    HRESULT hr = E_UNEXPECTED;
+    const double ms = TimeMs([&] { hr = Frame(); });
+    EXPECT_EQ(VDCALBK_ERR_DROP, hr);
+    EXPECT_GE(ms, kWaitMinMs);
+    EXPECT_LE(ms, kWaitMaxMs);
+
+    // Whatever the mode says now, the unhandled call keeps the dispatcher busy.
+    for (BOOL bSameThread : { TRUE, FALSE, TRUE })
+    {
+        m_pPS->SetCallInSameThread(bSameThread);
+        const double msSkip = TimeMs([&] { hr = Frame(); });
+        EXPECT_EQ(VDCALBK_ERR_DROP, hr) << bSameThread;
+        EXPECT_LT(msSkip, kAtOnceMs) << bSameThread;
+    }
+    EXPECT_EQ(0u, m_pCallback->CallCount());
+}
+
+// ---- Calls that find nothing to call ---------------------------------------
+
+TEST_F(DispatcherTest, NothingBoundLeavesTheFrameAlone)
+{
+    const std::vector<BYTE> before = SampleBytes(m_pSample.Get());
+    const ULONG cSampleRefs = RefCount(m_pSample.Get());
+    size_t cCalls = 0;
+    EXPECT_EQ(S_OK, FrameBy(Route::OtherThread, &cCalls));
+    // A handed-over call that finds no interface answers E_FAIL.
+    EXPECT_EQ(E_FAIL, FrameBy(Route::HandOff, &cCalls));
+    EXPECT_EQ(before, SampleBytes(m_pSample.Get()));
+    EXPECT_EQ(cSampleRefs, RefCount(m_pSample.Get()));
+}
+
+TEST_F(DispatcherTest, BadFramesGetAnErrorAndNoCall)
+{
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    ComPtr<IMFSample> pNoBuffer;
+    ASSERT_HRESULT_SUCCEEDED(MFCreateSample(&pNoBuffer));
+    for (Route route : { Route::OtherThread, Route::HandOff })
+    {
+        m_pPS->SetCallInSameThread(route == Route::HandOff);
+        EXPECT_EQ(E_POINTER, Frame(nullptr)) << RouteName(route);
+        EXPECT_TRUE(FAILED(Frame(pNoBuffer.Get()))) << RouteName(route);
+    }
+    EXPECT_EQ(0u, m_pCallback->CallCount());
+    EXPECT_EQ(S_OK, Frame()) << "the failed calls left the dispatcher idle";
+}
+
+TEST_F(DispatcherTest, CallMessageWithoutAddressIsIgnored)
+{
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    EXPECT_EQ(0, SendMessageA(m_pPS->Window(), WM_TRANSFORMPS_CALL, 0, 0));
+    EXPECT_EQ(0, CTransformPS::TransformPSWndProc(m_pPS->Window(), WM_TRANSFORMPS_CALL, 0, 0));
+    EXPECT_EQ(0u, m_pCallback->CallCount());
+    EXPECT_EQ(2u, m_pPS->AddRef());
+    EXPECT_EQ(1u, m_pPS->Release());
+    EXPECT_EQ(S_OK, Frame());
+    EXPECT_EQ(1u, m_pCallback->CallCount());
+}
+
+// ---- What outlives what ---------------------------------------------------------
+
+// A call that ends after its frame was given up keeps its own sample and the
+// dispatcher; the owner's reference may go meanwhile.
+TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
+{
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    const BYTE kStamp = 0xA5;
+    ASSERT_NE(kStamp, SampleBytes(m_pSample.Get())[0]);
+    m_pCallback->SetStamp(kStamp);
+    m_pCallback->CloseGate();
+    const ULONG cSampleRefs = RefCount(m_pSample.Get());
+    const LONG cLocks = g_serverLocks;
+    const HWND hWnd = m_pPS->Window();
+
+    EXPECT_EQ(VDCALBK_ERR_DROP, Frame());
+    ASSERT_TRUE(m_pCallback->WaitStarted(2000));
+    EXPECT_GT(RefCount(m_pSample.Get()), cSampleRefs) << "the late call still holds its frame";
+
+    EXPECT_EQ(1u, m_pPS->Release()) << "the late call's reference";
+    m_pPS = nullptr;
+    EXPECT_TRUE(IsWindow(hWnd));
+
+    m_pCallback->OpenGate();
+    m_owner.Run([] {});
+    EXPECT_TRUE(m_pCallback->WaitFinished(0));
+    EXPECT_FALSE(IsWindow(hWnd)) << "the last reference went on the owning thread";
+    EXPECT_EQ(cLocks, g_serverLocks);
+    EXPECT_EQ(cSampleRefs, RefCount(m_pSample.Get()));
+    EXPECT_EQ(kStamp, SampleBytes(m_pSample.Get())[0]) << "the late call worked on the frame it was given";
+}
+
+TEST_F(DispatcherTest, LastReleaseOnTheOwnerDestroysTheWindowAtOnce)
+{
+    const LONG cLocks = g_serverLocks;
+    const HWND hWnd = m_pPS->Window();
+    EXPECT_EQ(2u, m_pPS->AddRef());
+    EXPECT_EQ(1u, m_pPS->Release());
+    ULONG cRef = 1;
+    m_owner.Run([&] { cRef = m_pPS->Release(); });
+    m_pPS = nullptr;
+    EXPECT_EQ(0u, cRef);
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_EQ(cLocks, g_serverLocks);
+    WNDCLASSA wc;
+    EXPECT_FALSE(GetClassInfoA(g_hModule, kClassName, &wc)) << "the class went with its last window";
+}
+
+// The window procedure is in the module: a window left behind by a dispatcher
+// that went on another thread holds the module until its thread destroys it.
+TEST_F(DispatcherTest, WindowLeftOnTheOwnerHoldsTheModuleUntilDestroyed)
+{
+    const LONG cLocks = g_serverLocks;
+    const HWND hWnd = m_pPS->Window();
+    m_owner.Block();
+    EXPECT_EQ(0u, m_pPS->Release());
+    m_pPS = nullptr;
+    EXPECT_TRUE(IsWindow(hWnd));
+    EXPECT_EQ(cLocks + 1, g_serverLocks);
+
+    m_owner.Unblock();
+    m_owner.Run([] {});
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_EQ(cLocks, g_serverLocks);
+    WNDCLASSA wc;
+    EXPECT_FALSE(GetClassInfoA(g_hModule, kClassName, &wc));
+}
+
+// The owning thread ended first and its window went with it: nothing to hold.
+TEST(DispatcherLifetime, DispatcherOutlivingItsThreadHoldsNothing)
+{
+    const LONG cLocks = g_serverLocks;
+    CTransformPS* pPS = nullptr;
+    HWND hWnd = nullptr;
+    {
+        OwnerThread owner;
+        owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
+        ASSERT_NE(nullptr, pPS);
+        hWnd = pPS->Window();
+    }
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_EQ(0u, pPS->Release());
+    EXPECT_EQ(cLocks, g_serverLocks);
+}
+
+// The window is left behind, then its thread ends without pumping. Whether
+// the system tells the window is up to the platform (Wine 8 does not): the
+// count may stay held, but it never goes below what it was.
+TEST(DispatcherLifetime, WindowEndingWithItsThreadNeverGivesBackTwice)
+{
+    const LONG cLocks = g_serverLocks;
+    OwnerThread owner;
+    CTransformPS* pPS = nullptr;
+    owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
+    ASSERT_NE(nullptr, pPS);
+    const HWND hWnd = pPS->Window();
+    owner.BlockThenExit();
+    EXPECT_EQ(0u, pPS->Release());
+    EXPECT_EQ(cLocks + 1, g_serverLocks);
+
+    owner.Unblock();
+    ASSERT_TRUE(owner.Join(5000));
+    EXPECT_FALSE(IsWindow(hWnd));
+    EXPECT_GE(g_serverLocks, cLocks);
+    EXPECT_LE(g_serverLocks, cLocks + 1);
+}
+
+// Dispatchers made and destroyed at once on two threads: the class is
+// registered and unregistered all the time, and every one gets its window.
+TEST(DispatcherLifetime, ConcurrentDispatchersAlwaysGetTheirWindow)
+{
+    OwnerThread first;
+    OwnerThread second;
+    volatile LONG cMissing = 0;
+    volatile LONG cMade = 0;
+    HANDLE hDone[2] = { CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr) };
+    auto churn = [&](HANDLE hEvent) {
+        for (int i = 0; i < 300; ++i)
+        {
+            CTransformPS* pPS = new (std::nothrow) CTransformPS(g_hModule);
+            if (!pPS) continue;
+            InterlockedIncrement(&cMade);
+            if (!pPS->Window()) InterlockedIncrement(&cMissing);
+            pPS->Release();
+        }
+        SetEvent(hEvent);
+    };
+    first.Post([&] { churn(hDone[0]); });
+    second.Post([&] { churn(hDone[1]); });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, hDone, TRUE, 60000));
+    EXPECT_EQ(600, cMade);
+    EXPECT_EQ(0, cMissing);
+    CloseHandle(hDone[0]);
+    CloseHandle(hDone[1]);
+}

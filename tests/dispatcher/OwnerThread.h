@@ -1,0 +1,44 @@
+#pragma once
+// A thread with a message loop that runs tasks handed to it: the owning
+// thread of the dispatchers under test.
+
+#include <functional>
+#include <windows.h>
+
+class OwnerThread
+{
+public:
+    OwnerThread();
+    // Ends the loop (unless it ended already) and joins the thread.
+    ~OwnerThread();
+    OwnerThread(const OwnerThread&) = delete;
+    OwnerThread& operator=(const OwnerThread&) = delete;
+
+    // Runs the task on the thread and waits for it.
+    void Run(const std::function<void()>& task);
+    // Queues the task behind the messages already posted to the thread.
+    void Post(const std::function<void()>& task);
+
+    // Holds the loop until Unblock: posted messages stay queued. Returns once
+    // the thread is held.
+    void Block();
+    void Unblock();
+    // Holds the loop, then ends the thread when unblocked without looking at
+    // any message still queued.
+    void BlockThenExit();
+    // Waits for the thread to end.
+    bool Join(DWORD dwMs);
+
+    DWORD ThreadId() const { return m_dwThreadId; }
+
+private:
+    static DWORD WINAPI ThreadProc(void* pContext);
+    void HoldLoop(bool bExit);
+
+    HANDLE m_hThread = nullptr;
+    DWORD m_dwThreadId = 0;
+    HANDLE m_hReady;
+    HANDLE m_hHeld;
+    HANDLE m_hUnblock;
+    volatile bool m_bExit = false;
+};
