@@ -39,8 +39,9 @@ bool MasksAreDefault(UINT32 bitCount, UINT32 red, UINT32 green, UINT32 blue)
 
 HRESULT CBmpCodec::Decode(const BYTE* pData, size_t cbData, CDibImage* pImage, std::string* pError)
 {
-    if (!pData || !pImage) return E_POINTER;
-    if (cbData < kFileHeaderBytes + kInfoHeaderBytes) return Fail(pError, "file too short for a BMP header");
+    if (!pImage) return E_POINTER;
+    // An empty file may come with no data pointer at all.
+    if (!pData || cbData < kFileHeaderBytes + kInfoHeaderBytes) return Fail(pError, "file too short for a BMP header");
     if (pData[0] != 'B' || pData[1] != 'M') return Fail(pError, "not a BMP file (no 'BM' signature)");
 
     const UINT32 offBits = ReadU32(pData + 10);

@@ -69,6 +69,7 @@ HRESULT CHostCallback::OnFrame(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBit
     m_counts.bitCount = lBitCount;
     m_counts.size = lSize;
     m_counts.topDown = bTopDown;
+    if (m_settings.slowMs) Sleep(m_settings.slowMs);
 
     if (m_settings.dropEvery && frameNumber % m_settings.dropEvery == 0)
     {

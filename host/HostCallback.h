@@ -17,6 +17,7 @@ public:
         bool bDraw = false;
         UINT32 dropEvery = 0;    // 0: never
         UINT32 repeatEvery = 0;  // 0: never; a frame due for both is dropped
+        UINT32 slowMs = 0;       // time each call takes at least
         CDibPalette palette;     // colours of 8-bit frames
     };
 

@@ -58,6 +58,7 @@ const char* CHostOptions::Usage()
            "  --draw              draw a frame counter and a moving box into every frame\n"
            "  --drop N            drop every N-th frame\n"
            "  --repeat N          replace every N-th frame by the last frame kept\n"
+           "  --slow MS           the callback takes MS milliseconds per frame\n"
            "  --thread streaming|owner\n"
            "                      streaming: the callback runs on the streaming thread (default);\n"
            "                      owner: on the main thread, which pumps messages while a worker streams\n"
@@ -98,7 +99,7 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
         if (isFlag("--flip")) { bFlip = true; continue; }
 
         static const char* const kWithValue[] = { "--format", "--size", "--frames", "--input", "--out",
-                                                  "--dll", "--drop", "--repeat", "--thread" };
+                                                  "--dll", "--drop", "--repeat", "--slow", "--thread" };
         bool bKnown = false;
         for (const char* pszName : kWithValue) bKnown = bKnown || name == pszName;
         if (!bKnown) return Fail(pError, "unknown option '" + args[i] + "' (see --help)");
@@ -126,6 +127,10 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
             UINT32* pEvery = name == "--drop" ? &dropEvery : &repeatEvery;
             if (!ParseNumber(value, 1, kMaxFrames, pEvery))
                 return Fail(pError, "bad value '" + value + "' for " + name + " (a frame interval of 1 or more)");
+        }
+        else if (name == "--slow")
+        {
+            if (!ParseNumber(value, 1, 60000, &slowMs)) return Fail(pError, "bad value '" + value + "' for --slow (1 to 60000 ms)");
         }
         else if (name == "--thread")
         {

@@ -21,7 +21,7 @@ public:
     HRESULT Parse(const std::vector<std::string>& args, std::string* pError);
     static const char* Usage();
 
-    bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || bThreadGiven; }
+    bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || slowMs || bThreadGiven; }
 
     bool bHelp = false;
     const PixelFormat* pFormat = nullptr;    // --format; null: rgb32, or the input files' depth
@@ -38,6 +38,7 @@ public:
     bool bDraw = false;                      // --draw
     UINT32 dropEvery = 0;                    // --drop N
     UINT32 repeatEvery = 0;                  // --repeat N
+    UINT32 slowMs = 0;                       // --slow MS: the callback takes this long
     CallbackThread thread = CallbackThread::Streaming;  // --thread
     bool bThreadGiven = false;
 };

@@ -14,7 +14,12 @@ void CStreamStats::Print(const CHostCallback::Counts* pCallback, const std::stri
     else
         std::printf("dropped:          %u\n", withheld);
     std::printf("repeated:         %ld\n", pCallback ? pCallback->repeated : 0L);
-    std::printf("discontinuities:  %u\n", discontinuities);
+    std::printf("discontinuities:  %u", discontinuities);
+    const size_t kListed = 16;
+    for (size_t i = 0; i < discontinuityFrames.size() && i < kListed; ++i)
+        std::printf("%s%u", i ? ", " : " (on input frames ", discontinuityFrames[i]);
+    std::printf("%s\n", discontinuityFrames.empty() ? "" : discontinuityFrames.size() > kListed ? ", ...)" : ")");
+    if (timeMismatches) std::printf("time stamps:      %u outputs without their input's time and duration\n", timeMismatches);
     if (streamChanges) std::printf("stream changes:   %u\n", streamChanges);
 
     if (!m_frameMs.empty())

@@ -19,6 +19,8 @@ public:
     UINT32 framesOut = 0;         // delivered by ProcessOutput
     UINT32 withheld = 0;          // inputs that yielded no output
     UINT32 discontinuities = 0;   // output samples marked MFSampleExtension_Discontinuity
+    std::vector<UINT32> discontinuityFrames;  // their input frame numbers
+    UINT32 timeMismatches = 0;    // outputs without their input's time and duration
     UINT32 streamChanges = 0;     // output type renegotiated on MF_E_TRANSFORM_STREAM_CHANGE
     UINT32 passthroughChecked = 0;
     UINT32 passthroughDiffer = 0; // outputs that differ from their input with no callback bound

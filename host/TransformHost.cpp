@@ -227,6 +227,7 @@ HRESULT CTransformHost::Stream(CFrameSource& source, const std::string& outDir, 
             return hr;
         }
         m_pCurrentInput = &image;
+        m_currentIndex = index;
 
         ComPtr<IMFSample> pInput;
         ComPtr<IMFMediaBuffer> pBuffer;
@@ -314,7 +315,15 @@ HRESULT CTransformHost::HandleOutput(IMFSample* pOutput)
     const UINT32 outputIndex = m_pStats->framesOut++;
     UINT32 bDiscontinuity = FALSE;
     if (SUCCEEDED(pOutput->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity)) && bDiscontinuity)
+    {
         ++m_pStats->discontinuities;
+        m_pStats->discontinuityFrames.push_back(m_currentIndex);
+    }
+    LONGLONG time = -1, duration = -1;
+    pOutput->GetSampleTime(&time);
+    pOutput->GetSampleDuration(&duration);
+    if (time != static_cast<LONGLONG>(m_currentIndex) * kFrameDuration || duration != kFrameDuration)
+        ++m_pStats->timeMismatches;
 
     ComPtr<IMFMediaBuffer> pBuffer;
     HRESULT hr = pOutput->ConvertToContiguousBuffer(&pBuffer);

@@ -69,4 +69,5 @@ private:
     std::string m_outDir;
     bool m_bCheckPassthrough = false;
     const CDibImage* m_pCurrentInput = nullptr;
+    UINT32 m_currentIndex = 0;
 };

@@ -109,6 +109,7 @@ std::string DescribeCallback(const CHostOptions& options)
     if (options.bDraw) text += "draw, ";
     if (options.dropEvery) text += "drop every " + std::to_string(options.dropEvery) + ", ";
     if (options.repeatEvery) text += "repeat every " + std::to_string(options.repeatEvery) + ", ";
+    if (options.slowMs) text += std::to_string(options.slowMs) + " ms per call, ";
     return text + (options.thread == CallbackThread::Owner ? "owner thread" : "streaming thread");
 }
 
@@ -136,6 +137,7 @@ int Run(const CHostOptions& options)
         settings.bDraw = options.bDraw;
         settings.dropEvery = options.dropEvery;
         settings.repeatEvery = options.repeatEvery;
+        settings.slowMs = options.slowMs;
         settings.palette = source.Palette();
         CHostCallback* pCreated = nullptr;
         if (FAILED(hr = CHostCallback::Create(settings, &pCreated))) return ReportFailure(hr, "making the callback failed"), 1;
