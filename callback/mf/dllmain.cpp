@@ -3,6 +3,7 @@
 #include "QxFVCallback.h"
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
+#include "callback/CTransformPS.h"
 #include "transform/CMFTCallback.h"
 
 #include <new>
@@ -25,6 +26,7 @@ const ClassEntry g_ClassFactories[] = {
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/)
 {
     if (dwReason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
+    if (dwReason == DLL_THREAD_DETACH) CTransformPS::OnThreadDetach();
     return TRUE;
 }
 

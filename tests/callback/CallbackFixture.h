@@ -61,6 +61,14 @@ protected:
 
     FrameResult RunFrame(BYTE seed) { return RunFrame(PatternBytes(kFrameBytes, seed)); }
 
+    // Dispatches what is queued for this thread's windows (an application's
+    // thread does so in its message loop).
+    static void PumpMessages()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+
     ComPtr<IMFTransform> m_pTransform;
     ComPtr<IMFAttributes> m_pStore;
 };

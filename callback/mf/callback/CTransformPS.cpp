@@ -68,6 +68,16 @@ void DestroyOrphanWindow(HWND hWnd)
     UnregisterDispatcherClass(hInstance);
     InterlockedDecrement(&g_serverLocks);
 }
+
+// Destroys the current thread's orphaned windows, which its end would
+// otherwise take away without a WM_NCDESTROY.
+BOOL CALLBACK DestroyOrphanOfThread(HWND hWnd, LPARAM /*lParam*/)
+{
+    char className[sizeof(kClassName) + 1] = {};
+    if (GetClassNameA(hWnd, className, sizeof(className)) && lstrcmpA(className, kClassName) == 0)
+        DestroyOrphanWindow(hWnd);
+    return TRUE;
+}
 }
 
 CTransformPS::CTransformPS(HMODULE hInstance)
@@ -75,6 +85,10 @@ CTransformPS::CTransformPS(HMODULE hInstance)
     // Without the event or the window every frame is skipped.
     m_hCallDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_dwOwnerThreadId = GetCurrentThreadId();
+    // A real handle, so that an ended owner is told apart from a reused id.
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_hOwnerThread,
+                         SYNCHRONIZE, FALSE, 0))
+        m_hOwnerThread = nullptr;
     m_hInstance = hInstance;
     m_hWnd = CreateDispatcherWindow(hInstance);
 }
@@ -94,10 +108,15 @@ CTransformPS::~CTransformPS()
     }
     UnregisterDispatcherClass(m_hInstance);
     if (m_hCallDone) CloseHandle(m_hCallDone);
+    if (m_hOwnerThread) CloseHandle(m_hOwnerThread);
 }
 
 void CTransformPS::OrphanWindow()
 {
+    // An ended owner dispatches nothing any more: its window, if the system
+    // has not taken it yet, can never run this module's code.
+    if (m_hOwnerThread && WaitForSingleObject(m_hOwnerThread, 0) != WAIT_TIMEOUT) return;
+
     // Only the owning thread can destroy the window, and its window procedure
     // is in this module: the module stays loaded until the window is gone.
     InterlockedIncrement(&g_serverLocks);
@@ -276,6 +295,11 @@ LRESULT CALLBACK CTransformPS::TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM w
     default:
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
+}
+
+void CTransformPS::OnThreadDetach()
+{
+    EnumThreadWindows(GetCurrentThreadId(), &DestroyOrphanOfThread, 0);
 }
 
 LONG CTransformPS::AddressToLong(const void* pData)

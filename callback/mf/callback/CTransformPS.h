@@ -56,6 +56,10 @@ public:
     // The buffer address in the two forms the callback interfaces take. The
     // 64-bit form is sign-extended on a 32-bit build (0x80000000 becomes
     // 0xFFFFFFFF80000000) and is the pointer's value on a 64-bit build.
+    // A thread is ending: its orphaned windows go now, while this module's
+    // window procedure can still give their module count back.
+    static void OnThreadDetach();
+
     static LONG AddressToLong(const void* pData);
     static LONGLONG AddressToHyper(const void* pData);
 
@@ -91,6 +95,7 @@ private:
     LONG m_bTopDown = 0;
     HWND m_hWnd = nullptr;
     DWORD m_dwOwnerThreadId = 0;
+    HANDLE m_hOwnerThread = nullptr;
     HMODULE m_hInstance = nullptr;
     volatile LONG m_bCallInSameThread = TRUE;
     // Under m_csPS: a call is outstanding (direct or handed over).

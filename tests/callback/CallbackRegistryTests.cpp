@@ -1,0 +1,191 @@
+// Settings saved per user in the registry, and what a new transform makes of them.
+#include "callback/CallbackFixture.h"
+#include "callback/PumpingThread.h"
+#include "settings/SettingsRegistry.h"
+#include "support/PrivateUserHive.h"
+#include "transform/CMFTCallback.h"
+
+namespace
+{
+class RegistryTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_hive.IsActive()); }
+
+    // The internal object: the automation methods that save and load are its own.
+    static ComPtr<IMFTransform> CreateInternal(CMFTCallback** ppObject)
+    {
+        ComPtr<IMFTransform> pTransform;
+        CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform));
+        *ppObject = static_cast<CMFTCallback*>(pTransform.Get());
+        return pTransform;
+    }
+
+    static ComPtr<IMFAttributes> StoreOf(IMFTransform* pTransform)
+    {
+        ComPtr<IMFAttributes> pStore;
+        pTransform->GetAttributes(&pStore);
+        return pStore;
+    }
+
+    static void WriteValue(DWORD dwType, const void* pData, DWORD cb)
+    {
+        HKEY hKey = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, VDCALBK_SETTINGS_KEY, 0, nullptr, 0, KEY_WRITE,
+                                                 nullptr, &hKey, nullptr));
+        RegSetValueExA(hKey, VDCALBK_SETTINGS_VALUE, 0, dwType, static_cast<const BYTE*>(pData), cb);
+        RegCloseKey(hKey);
+    }
+
+    static bool IsBound(IMFAttributes* pStore)
+    {
+        ComPtr<IUnknown> pObject;
+        return SUCCEEDED(pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown, reinterpret_cast<void**>(&pObject)));
+    }
+
+    PrivateUserHive m_hive;
+};
+
+TEST_F(RegistryTest, NothingSavedLeavesTheStoreAsItIs)
+{
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
+
+    EXPECT_EQ(S_OK, pObject->LoadAttributes());
+    EXPECT_TRUE(IsBound(pStore.Get()));
+}
+
+struct DamagedCase
+{
+    const char* name;
+    DWORD dwType;
+    std::vector<BYTE> bytes;
+    bool bFails;  // not a serialisation: the load fails and resets the store
+};
+
+class DamagedValueTest : public RegistryTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedValueTest, LoadIgnoresOrResets)
+{
+    const DamagedCase& c = GetParam();
+    WriteValue(c.dwType, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+
+    // Construction never fails on that account.
+    ComPtr<IMFTransform> pNew;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pNew));
+    UINT32 value = 0;
+    ASSERT_EQ(S_OK, StoreOf(pNew.Get())->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value));
+    EXPECT_EQ(1u, value);
+
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
+    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
+
+    const HRESULT hr = pObject->LoadAttributes();
+    if (!c.bFails)
+    {
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_TRUE(IsBound(pStore.Get()));
+        return;
+    }
+    EXPECT_HRESULT_FAILED(hr);
+    EXPECT_FALSE(IsBound(pStore.Get()));
+    ASSERT_EQ(S_OK, pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value));
+    EXPECT_EQ(1u, value);
+
+    // A save overwrites the damaged value.
+    ASSERT_EQ(S_OK, pObject->SaveAttributes());
+    EXPECT_EQ(S_OK, pObject->LoadAttributes());
+}
+
+const DamagedCase kDamaged[] = {
+    { "String", REG_SZ, { 'a', 'b', 0 }, false },
+    { "Dword", REG_DWORD, { 1, 0, 0, 0 }, false },
+    { "RandomBytes", REG_BINARY, { 0x13, 0x37, 0xC0, 0xDE, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x02, 0x03 }, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, DamagedValueTest, testing::ValuesIn(kDamaged),
+                         [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
+{
+    {
+        CMFTCallback* pObject = nullptr;
+        ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+        ASSERT_EQ(S_OK, StoreOf(pTransform.Get())->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
+        ASSERT_EQ(S_OK, pObject->SaveAttributes());
+    }
+
+    ComPtr<IMFTransform> pTransform;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    EXPECT_FALSE(IsBound(pStore.Get()));
+    ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
+    ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
+
+    // Bound on a thread that never pumps: only the streaming-thread choice lets frames through.
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    PumpingThread silentOwner(false);
+    silentOwner.Run([&] { pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()); });
+    ASSERT_EQ(S_OK, pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 1)).Get(), 0));
+    ComPtr<IMFSample> pOut = MakeEmptySample(64);
+    MFT_OUTPUT_DATA_BUFFER buffer = {};
+    buffer.pSample = pOut.Get();
+    DWORD status = 0;
+    EXPECT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+    ASSERT_EQ(1u, pCallback->CallCount());
+    EXPECT_EQ(GetCurrentThreadId(), pCallback->Calls()[0].dwThreadId);
+}
+
+TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
+{
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    const BYTE blob[] = { 1, 2, 3, 4, 5 };
+    pStore->SetUINT32(MF_MT_USER_DATA, 42);
+    pStore->SetUINT64(MF_MT_FRAME_SIZE, 0x123456789ull);
+    pStore->SetDouble(MF_MT_FRAME_RATE, 2.5);
+    pStore->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB24);
+    pStore->SetString(MF_MT_AM_FORMAT_TYPE, L"host text");
+    pStore->SetBlob(MF_MT_PALETTE, blob, sizeof(blob));
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
+    ASSERT_EQ(S_OK, pObject->SaveAttributes());
+
+    // The same transform: loading disconnects the callback object.
+    ASSERT_EQ(S_OK, pObject->LoadAttributes());
+    EXPECT_FALSE(IsBound(pStore.Get()));
+
+    ComPtr<IMFTransform> pNew;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pNew));
+    ComPtr<IMFAttributes> pLoaded = StoreOf(pNew.Get());
+    UINT32 u32 = 0;
+    UINT64 u64 = 0;
+    double d = 0;
+    GUID guid = GUID_NULL;
+    WCHAR text[32] = {};
+    BYTE bytes[8] = {};
+    UINT32 cb = 0;
+    EXPECT_EQ(S_OK, pLoaded->GetUINT32(MF_MT_USER_DATA, &u32));
+    EXPECT_EQ(42u, u32);
+    EXPECT_EQ(S_OK, pLoaded->GetUINT64(MF_MT_FRAME_SIZE, &u64));
+    EXPECT_EQ(0x123456789ull, u64);
+    EXPECT_EQ(S_OK, pLoaded->GetDouble(MF_MT_FRAME_RATE, &d));
+    EXPECT_EQ(2.5, d);
+    EXPECT_EQ(S_OK, pLoaded->GetGUID(MF_MT_SUBTYPE, &guid));
+    EXPECT_EQ(MFVideoFormat_RGB24, guid);
+    EXPECT_EQ(S_OK, pLoaded->GetString(MF_MT_AM_FORMAT_TYPE, text, 32, nullptr));
+    EXPECT_STREQ(L"host text", text);
+    EXPECT_EQ(S_OK, pLoaded->GetBlob(MF_MT_PALETTE, bytes, sizeof(bytes), &cb));
+    EXPECT_EQ(std::vector<BYTE>(blob, blob + sizeof(blob)), std::vector<BYTE>(bytes, bytes + cb));
+    EXPECT_EQ(S_OK, pLoaded->GetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, &u32));
+    EXPECT_EQ(0u, u32);
+}
+}
