@@ -1,0 +1,44 @@
+#pragma once
+// The command line of mfhost.
+
+#include "PixelFormat.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+enum class CallbackThread
+{
+    Streaming,  // the callback runs on the thread that streams the frames
+    Owner,      // the callback runs on the main thread, which binds it and pumps messages
+};
+
+class CHostOptions
+{
+public:
+    // args excludes the program name. On failure pError says why.
+    HRESULT Parse(const std::vector<std::string>& args, std::string* pError);
+    static const char* Usage();
+
+    bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || slowMs || bThreadGiven; }
+
+    bool bHelp = false;
+    const PixelFormat* pFormat = nullptr;    // --format; null: rgb32, or the input files' depth
+    UINT32 width = 320;                      // --size
+    UINT32 height = 240;
+    bool bSizeGiven = false;
+    UINT32 frames = 30;                      // --frames
+    bool bFramesGiven = false;
+    bool bTopDown = false;                   // --topdown: generated frames stored top row first
+    bool bFlip = false;                      // --flip: output type with the opposite row order
+    std::vector<std::string> inputs;         // --input and bare arguments
+    std::string outDir;                      // --out; empty: no files written
+    std::string dllPath;                     // --dll; empty: next to the program
+    bool bDraw = false;                      // --draw
+    UINT32 dropEvery = 0;                    // --drop N
+    UINT32 repeatEvery = 0;                  // --repeat N
+    UINT32 slowMs = 0;                       // --slow MS: the callback takes this long
+    CallbackThread thread = CallbackThread::Streaming;  // --thread
+    bool bThreadGiven = false;
+};

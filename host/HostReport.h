@@ -1,0 +1,11 @@
+#pragma once
+// Messages of the host on stderr.
+
+#include <windows.h>
+
+#include <string>
+
+// Prints "mfhost: <what>" with the code and the system's text for it; returns hr.
+HRESULT ReportFailure(HRESULT hr, const std::string& what);
+// Prints "mfhost: <what>".
+void ReportMessage(const std::string& what);

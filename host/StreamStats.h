@@ -1,0 +1,32 @@
+#pragma once
+// What the host counted while streaming, and the summary it prints.
+
+#include "HostCallback.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class CStreamStats
+{
+public:
+    void AddFrameTime(double milliseconds) { m_frameMs.push_back(milliseconds); }
+    // pCallback null: no callback was bound.
+    void Print(const CHostCallback::Counts* pCallback, const std::string& callbackThread) const;
+
+    UINT32 framesIn = 0;          // accepted by ProcessInput
+    UINT32 framesOut = 0;         // delivered by ProcessOutput
+    UINT32 withheld = 0;          // inputs that yielded no output
+    UINT32 discontinuities = 0;   // output samples marked MFSampleExtension_Discontinuity
+    std::vector<UINT32> discontinuityFrames;  // their input frame numbers
+    UINT32 timeMismatches = 0;    // outputs without their input's time and duration
+    UINT32 streamChanges = 0;     // output type renegotiated on MF_E_TRANSFORM_STREAM_CHANGE
+    UINT32 passthroughChecked = 0;
+    UINT32 passthroughDiffer = 0; // outputs that differ from their input with no callback bound
+    UINT32 passthroughUnflipped = 0; // of those: the input's rows in the input's order
+    std::string written;          // where the frames went; empty: not written
+
+private:
+    std::vector<double> m_frameMs;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// Drives the transform as a Media Foundation host does: loads the DLL,
+// creates the transform through its class factory, negotiates the types,
+// binds the callback through the attribute store, and streams the frames.
+// Failures are reported on stderr where they happen.
+
+#include "FrameSource.h"
+#include "HostCallback.h"
+#include "StreamStats.h"
+
+#include "util/ComPtr.h"
+
+#include <windows.h>
+#include <mftransform.h>
+
+#include <string>
+
+class CTransformHost
+{
+public:
+    CTransformHost() = default;
+    ~CTransformHost() { Close(); }
+    CTransformHost(const CTransformHost&) = delete;
+    CTransformHost& operator=(const CTransformHost&) = delete;
+
+    // dllPath empty: QxFVCallback.dll next to the program.
+    HRESULT Load(const std::string& dllPath);
+    // bFlip: an output type with the opposite row order to the input.
+    HRESULT Negotiate(const CFrameSource& source, bool bFlip);
+
+    // On the calling thread, which then owns the callback's dispatcher.
+    HRESULT BindCallback(IUnknown* pCallback, bool bCallInSameThread);
+    HRESULT UnbindCallback();
+
+    // BEGIN_STREAMING .. END_STREAMING; outDir empty: frames are not written.
+    HRESULT Stream(CFrameSource& source, const std::string& outDir, bool bCheckPassthrough, CStreamStats* pStats);
+
+    // Releases the transform, then unloads the DLL; reports objects left alive.
+    void Close();
+
+    const std::string& DllPath() const { return m_dllPath; }
+    bool IsOutputTopDown() const { return m_bOutTopDown; }
+
+private:
+    HRESULT BuildInputType(const CFrameSource& source, IMFMediaType** ppType);
+    HRESULT SetOutputType(bool bFlip);
+    HRESULT PushFrame(UINT32 index, IMFSample* pInput, double* pMs);
+    HRESULT PullOutputs(UINT32* pDelivered, double* pMs);
+    HRESULT HandleOutput(IMFSample* pOutput);
+    HRESULT ProcessStreamMessage(MFT_MESSAGE_TYPE message, const char* pszName);
+
+    std::string m_dllPath;
+    HMODULE m_hDll = nullptr;
+    ComPtr<IMFTransform> m_pTransform;
+
+    // Set by Negotiate.
+    UINT32 m_width = 0;
+    UINT32 m_height = 0;
+    UINT32 m_bitCount = 0;
+    bool m_bInTopDown = false;
+    bool m_bOutTopDown = false;
+    bool m_bFlip = false;
+    UINT32 m_cbImage = 0;
+    UINT32 m_cbOutputSample = 0;
+    CDibPalette m_palette;
+
+    // Set for one Stream.
+    CStreamStats* m_pStats = nullptr;
+    std::string m_outDir;
+    bool m_bCheckPassthrough = false;
+    const CDibImage* m_pCurrentInput = nullptr;
+    UINT32 m_currentIndex = 0;
+};

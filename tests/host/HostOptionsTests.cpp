@@ -1,0 +1,84 @@
+// The command line and the input file pattern.
+#include "FrameSource.h"
+#include "HostOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+std::vector<std::string> Split(const std::string& line)
+{
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+}
+
+TEST(HostOptions, ParsesWhatTheUsageNames)
+{
+    CHostOptions options;
+    std::string why;
+    ASSERT_EQ(S_OK, options.Parse(Split("--format=rgb555 --size 640x480 --frames 10 --out d --drop 5 "
+                                        "--repeat 7 --thread owner --draw --flip --dll x.dll"),
+                                  &why))
+        << why;
+    EXPECT_STREQ("rgb555", options.pFormat->pszName);
+    EXPECT_EQ(16u, options.pFormat->bitCount);
+    EXPECT_EQ(640u, options.width);
+    EXPECT_EQ(480u, options.height);
+    EXPECT_EQ(10u, options.frames);
+    EXPECT_EQ("d", options.outDir);
+    EXPECT_EQ(5u, options.dropEvery);
+    EXPECT_EQ(7u, options.repeatEvery);
+    EXPECT_EQ(CallbackThread::Owner, options.thread);
+    EXPECT_TRUE(options.bDraw && options.bFlip && options.BindsCallback());
+    EXPECT_EQ("x.dll", options.dllPath);
+
+    ASSERT_EQ(S_OK, options.Parse(Split("a.bmp --input dir/f%03d.bmp"), &why)) << why;
+    EXPECT_EQ((std::vector<std::string>{ "a.bmp", "dir/f%03d.bmp" }), options.inputs);
+    EXPECT_EQ(nullptr, options.pFormat);
+    EXPECT_FALSE(options.BindsCallback());
+    EXPECT_EQ(320u, options.width);
+    EXPECT_EQ(30u, options.frames);
+}
+
+TEST(HostOptions, RefusesBadValuesWithAReason)
+{
+    const char* const lines[] = {
+        "--format rgb565", "--format", "--size 0x10", "--size 16385x10", "--size 10", "--size 10x-1",
+        "--frames 0", "--frames 12a", "--frames 99999999999", "--drop 0", "--repeat -1", "--thread main",
+        "--frobnicate", "--draw=1", "--out", "--out=", "a.bmp --size 10x10", "a.bmp --topdown",
+    };
+    for (const char* line : lines)
+    {
+        CHostOptions options;
+        std::string why;
+        EXPECT_EQ(E_INVALIDARG, options.Parse(Split(line), &why)) << line;
+        EXPECT_FALSE(why.empty()) << line;
+    }
+}
+
+TEST(FrameSource, FormatsOneNumberOfAPattern)
+{
+    struct Case { const char* pszPattern; UINT32 number; const char* pszExpected; } cases[] = {
+        { "f%d.bmp", 7, "f7.bmp" },
+        { "f%03d.bmp", 7, "f007.bmp" },
+        { "f%3d.bmp", 7, "f  7.bmp" },
+        { "100%%_%04d.bmp", 12, "100%_0012.bmp" },
+        { "f%02d.bmp", 1234, "f1234.bmp" },
+    };
+    for (const auto& c : cases)
+    {
+        std::string name;
+        ASSERT_TRUE(CFrameSource::FormatPattern(c.pszPattern, c.number, &name)) << c.pszPattern;
+        EXPECT_EQ(c.pszExpected, name);
+    }
+    for (const char* bad : { "f.bmp", "f%s.bmp", "f%d%d.bmp", "f%", "f%999d.bmp", "f%x.bmp" })
+    {
+        std::string name;
+        EXPECT_FALSE(CFrameSource::FormatPattern(bad, 1, &name)) << bad;
+    }
+}

@@ -1,0 +1,190 @@
+// Saving the settings store to the current user's registry and loading it back.
+#include "ChangeRecorder.h"
+#include "settings/SettingsRegistry.h"
+#include "util/RegKey.h"
+
+#include <gtest/gtest.h>
+#include <mfapi.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+const GUID KEY_KEPT = {0x6b2e0d01, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x01}};
+const GUID KEY_UINT32 = {0x6b2e0d02, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x02}};
+const GUID KEY_UINT64 = {0x6b2e0d03, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x03}};
+const GUID KEY_DOUBLE = {0x6b2e0d04, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x04}};
+const GUID KEY_GUID = {0x6b2e0d05, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x05}};
+const GUID KEY_STRING = {0x6b2e0d06, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x06}};
+const GUID KEY_BLOB = {0x6b2e0d07, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x07}};
+const GUID KEY_OBJECT = {0x6b2e0d08, 0x3c4a, 0x4f5e, {0x8d, 0x21, 0x4e, 0x50, 0x62, 0x7f, 0x81, 0x08}};
+
+class SettingsRegistryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DeleteKey();
+        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &m_pStore));
+        ASSERT_HRESULT_SUCCEEDED(m_pStore->SetUINT32(KEY_KEPT, 42));
+        m_pOwner = new ChangeRecorder(m_pStore.Get(), m_tally);
+    }
+    void TearDown() override
+    {
+        delete m_pOwner;
+        DeleteKey();
+    }
+
+    static void DeleteKey()
+    {
+        LONG lResult = RegDeleteTreeA(HKEY_CURRENT_USER, VDCALBK_SETTINGS_KEY);
+        ASSERT_TRUE(lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND) << lResult;
+    }
+
+    static void CreateKey(CRegKey& key)
+    {
+        HKEY hKey = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, VDCALBK_SETTINGS_KEY, 0, nullptr,
+                                                 REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr));
+        key.Attach(hKey);
+    }
+
+    // Writes the value as a damaged or foreign save would leave it.
+    static void WriteValue(DWORD dwType, const void* pData, DWORD cb)
+    {
+        CRegKey key;
+        CreateKey(key);
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExA(key.Get(), VDCALBK_SETTINGS_VALUE, 0, dwType, static_cast<const BYTE*>(pData), cb));
+    }
+
+    static DWORD SavedType()
+    {
+        DWORD dwType = REG_NONE;
+        RegGetValueA(HKEY_CURRENT_USER, VDCALBK_SETTINGS_KEY, VDCALBK_SETTINGS_VALUE, RRF_RT_ANY, &dwType, nullptr,
+                     nullptr);
+        return dwType;
+    }
+
+    void ExpectStoreUntouched()
+    {
+        UINT32 cItems = 0;
+        UINT32 value = 0;
+        EXPECT_HRESULT_SUCCEEDED(m_pStore->GetCount(&cItems));
+        EXPECT_EQ(1u, cItems);
+        EXPECT_HRESULT_SUCCEEDED(m_pStore->GetUINT32(KEY_KEPT, &value));
+        EXPECT_EQ(42u, value);
+        EXPECT_EQ(0, m_tally.calls);
+    }
+
+    ComPtr<MyAttributes> m_pStore;
+    ChangeTally m_tally;
+    ChangeRecorder* m_pOwner = nullptr;
+};
+
+TEST_F(SettingsRegistryTest, NothingSavedLoadsNothing)
+{
+    const DWORD dwNumber = 1;
+    const char szText[] = "Attributes";
+    struct Saved
+    {
+        const char* name;
+        std::function<void()> write;
+    } const cases[] = {
+        {"no key", [] {}},
+        {"key without the value", [] { CRegKey key; CreateKey(key); }},
+        {"REG_SZ", [&] { WriteValue(REG_SZ, szText, sizeof(szText)); }},
+        {"REG_DWORD", [&] { WriteValue(REG_DWORD, &dwNumber, sizeof(dwNumber)); }},
+    };
+    for (const Saved& saved : cases)
+    {
+        SCOPED_TRACE(saved.name);
+        DeleteKey();
+        saved.write();
+        bool bLoaded = true;
+        EXPECT_EQ(S_OK, LoadSettingsFromRegistry(m_pStore.Get(), &bLoaded));
+        EXPECT_FALSE(bLoaded);
+        ExpectStoreUntouched();
+    }
+}
+
+// Bytes that are no serialisation: exactly what the platform says about them.
+TEST_F(SettingsRegistryTest, DamagedValueGivesThePlatformsFailure)
+{
+    std::vector<BYTE> random(64);
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<BYTE>(i * 37 + 11);
+    const std::vector<BYTE> cases[] = {random, {}};
+
+    for (const std::vector<BYTE>& bytes : cases)
+    {
+        SCOPED_TRACE(bytes.size());
+        WriteValue(REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+        ComPtr<IMFAttributes> pPlain;
+        ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pPlain, 2));
+        BYTE spare = 0;
+        HRESULT hrPlatform = MFInitAttributesFromBlob(pPlain.Get(), bytes.empty() ? &spare : bytes.data(),
+                                                      static_cast<UINT32>(bytes.size()));
+        ASSERT_HRESULT_FAILED(hrPlatform);
+
+        bool bLoaded = true;
+        EXPECT_EQ(hrPlatform, LoadSettingsFromRegistry(m_pStore.Get(), &bLoaded));
+        EXPECT_FALSE(bLoaded);
+    }
+}
+
+TEST_F(SettingsRegistryTest, SaveThenLoadRoundTripsEveryValueTypeButObjects)
+{
+    static const UINT8 kBlob[] = {0, 1, 2, 0xfe, 0xff};
+    const GUID guidValue = KEY_KEPT;
+    ComPtr<IMFAttributes> pSource;
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pSource, 8));
+    pSource->SetUINT32(KEY_UINT32, 0xfedcba98u);
+    pSource->SetUINT64(KEY_UINT64, 0x0123456789abcdefull);
+    pSource->SetDouble(KEY_DOUBLE, -1.0 / 3.0);
+    pSource->SetGUID(KEY_GUID, guidValue);
+    pSource->SetString(KEY_STRING, L"Morvane \x00e9t\x00e9");
+    pSource->SetBlob(KEY_BLOB, kBlob, sizeof(kBlob));
+    pSource->SetUnknown(KEY_OBJECT, pSource.Get());
+
+    // A damaged value is simply overwritten.
+    WriteValue(REG_SZ, "x", 2);
+    ASSERT_EQ(S_OK, SaveSettingsToRegistry(pSource.Get()));
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), SavedType());
+    pSource->DeleteItem(KEY_OBJECT);  // objects are not saved
+
+    bool bLoaded = false;
+    ASSERT_EQ(S_OK, LoadSettingsFromRegistry(m_pStore.Get(), &bLoaded));
+    EXPECT_TRUE(bLoaded);
+    EXPECT_LE(1, m_tally.calls);  // a load changes the store through its own Set operations
+
+    BOOL bSame = FALSE;
+    EXPECT_HRESULT_SUCCEEDED(m_pStore->Compare(pSource.Get(), MF_ATTRIBUTES_MATCH_ALL_ITEMS, &bSame));
+    EXPECT_TRUE(bSame);
+    MF_ATTRIBUTE_TYPE type;
+    EXPECT_HRESULT_FAILED(m_pStore->GetItemType(KEY_OBJECT, &type));
+}
+
+TEST_F(SettingsRegistryTest, SaveCreatesTheKeyAndAnEmptyStoreLoadsBack)
+{
+    ComPtr<IMFAttributes> pEmpty;
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pEmpty, 0));
+    ASSERT_EQ(S_OK, SaveSettingsToRegistry(pEmpty.Get()));
+    EXPECT_EQ(static_cast<DWORD>(REG_BINARY), SavedType());
+
+    bool bLoaded = false;
+    EXPECT_EQ(S_OK, LoadSettingsFromRegistry(m_pStore.Get(), &bLoaded));
+    EXPECT_TRUE(bLoaded);
+}
+
+TEST(SettingsRegistryArguments, NullPointersAreRefused)
+{
+    ComPtr<IMFAttributes> pStore;
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pStore, 0));
+    bool bLoaded = true;
+    EXPECT_EQ(E_POINTER, LoadSettingsFromRegistry(nullptr, &bLoaded));
+    EXPECT_FALSE(bLoaded);
+    EXPECT_EQ(E_POINTER, LoadSettingsFromRegistry(pStore.Get(), nullptr));
+    EXPECT_EQ(E_POINTER, SaveSettingsToRegistry(nullptr));
+}
+}
