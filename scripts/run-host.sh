@@ -9,5 +9,9 @@ bash "$ROOT/scripts/build.sh"
 bash "$ROOT/scripts/wine-prefix.sh"
 OUT="${OUT_DIR:-$ROOT/out/frames}"
 mkdir -p "$OUT"
+# Without options: a callback that draws into the frames, drops every 5th and
+# repeats the last kept frame on every 7th.
+ARGS=("$@")
+[ $# -eq 0 ] && ARGS=(--draw --drop 5 --repeat 7)
 bash "$ROOT/scripts/with-wineserver.sh" \
-  "$ROOT/scripts/wine-run.sh" "$BUILD_DIR/bin/mfhost.exe" --out "$OUT" "$@"
+  "$ROOT/scripts/wine-run.sh" "$BUILD_DIR/bin/mfhost.exe" --out "$OUT" "${ARGS[@]}"

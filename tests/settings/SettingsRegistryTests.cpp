@@ -1,6 +1,7 @@
 // Saving the settings store to the current user's registry and loading it back.
 #include "ChangeRecorder.h"
 #include "settings/SettingsRegistry.h"
+#include "support/PrivateUserHive.h"
 #include "util/RegKey.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ class SettingsRegistryTest : public testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(m_hive.IsActive());
         DeleteKey();
         ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &m_pStore));
         ASSERT_HRESULT_SUCCEEDED(m_pStore->SetUINT32(KEY_KEPT, 42));
@@ -81,6 +83,8 @@ protected:
     ComPtr<MyAttributes> m_pStore;
     ChangeTally m_tally;
     ChangeRecorder* m_pOwner = nullptr;
+    // Never the real user's key: other test programs construct transforms meanwhile.
+    PrivateUserHive m_hive;
 };
 
 TEST_F(SettingsRegistryTest, NothingSavedLoadsNothing)
