@@ -188,4 +188,23 @@ TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
     EXPECT_EQ(S_OK, pLoaded->GetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, &u32));
     EXPECT_EQ(0u, u32);
 }
+
+TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
+{
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    pStore->SetUINT32(MF_MT_USER_DATA, 9);
+    pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
+    pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
+
+    ASSERT_EQ(S_OK, pObject->ResetToDefaults());
+    EXPECT_FALSE(IsBound(pStore.Get()));
+    UINT32 value = 0;
+    ASSERT_EQ(S_OK, pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value));
+    EXPECT_EQ(1u, value);
+    ASSERT_EQ(S_OK, pStore->GetUINT32(MF_MT_USER_DATA, &value));
+    EXPECT_EQ(9u, value);
+}
 }
