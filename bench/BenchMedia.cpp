@@ -5,6 +5,7 @@
 #include "util/BufferLock.h"
 
 #include <cstring>
+#include <vector>
 
 const FrameSize g_BenchSizes[4] = {
     { "640x480 RGB32", &MFVideoFormat_RGB32, 32, 640, 480 },
@@ -68,4 +69,28 @@ HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOu
     if (SUCCEEDED(hr)) hr = pTransform->ProcessOutput(0, 1, &buffer, &status);
     *pMicroseconds = NowMicroseconds() - start;
     return hr;
+}
+
+bool MeasureFrameAgainstCopies(IMFTransform* pTransform, DWORD cbFrame, int copyCount, FrameAgainstCopies* pResult)
+{
+    ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+    std::vector<std::vector<BYTE>> buffers(static_cast<size_t>(copyCount) + 1, std::vector<BYTE>(cbFrame, 0x5A));
+    std::vector<double> frames, copies;
+    const int iterations = IterationsFor(cbFrame);
+    for (int i = -5; i < iterations; ++i)
+    {
+        double frameTime = 0;
+        if (FAILED(TimeOneFrame(pTransform, pInput.Get(), pOutput.Get(), &frameTime))) return false;
+
+        const double start = NowMicroseconds();
+        std::memcpy(buffers[1].data(), buffers[0].data(), cbFrame);
+        for (size_t n = 2; n < buffers.size(); ++n) std::memcpy(buffers[n].data(), buffers[1].data(), cbFrame);
+        const double copyTime = NowMicroseconds() - start;
+        if (i < 0) continue;
+        frames.push_back(frameTime);
+        copies.push_back(copyTime);
+    }
+    pResult->frame = Median(frames);
+    pResult->copies = Median(copies);
+    return true;
 }

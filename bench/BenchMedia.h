@@ -27,3 +27,14 @@ ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame);
 
 // One frame through ProcessInput and ProcessOutput; the microseconds it took.
 HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput, double* pMicroseconds);
+
+struct FrameAgainstCopies
+{
+    double frame = 0;   // median microseconds per frame
+    double copies = 0;  // median microseconds of the same copies done alone
+};
+
+// Interleaved: each iteration times one frame, then the frame's block copies
+// done alone with buffers of the same size: input to working buffer, then the
+// working buffer to each of the other (copyCount - 1) buffers.
+bool MeasureFrameAgainstCopies(IMFTransform* pTransform, DWORD cbFrame, int copyCount, FrameAgainstCopies* pResult);

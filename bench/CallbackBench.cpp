@@ -120,30 +120,14 @@ void RunDirect()
         ComPtr<IMFTransform> pTransform = MakeBenchTransform(size, &cbFrame);
         if (!pTransform) return;
         BindNoOp(pTransform.Get(), FALSE);
-        ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
-        std::vector<BYTE> input(cbFrame, 0x5A), work(cbFrame, 0), last(cbFrame, 0), output(cbFrame, 0);
-
-        std::vector<double> frames, copies;
-        const int iterations = IterationsFor(cbFrame);
-        for (int i = -5; i < iterations; ++i)
+        FrameAgainstCopies result;
+        // Input to working buffer, working buffer to the last frame and to the output.
+        if (!MeasureFrameAgainstCopies(pTransform.Get(), cbFrame, 3, &result))
         {
-            double frameTime = 0;
-            if (FAILED(TimeOneFrame(pTransform.Get(), pInput.Get(), pOutput.Get(), &frameTime)))
-            {
-                std::printf("  frame failed\n");
-                return;
-            }
-            const double start = NowMicroseconds();
-            std::memcpy(work.data(), input.data(), cbFrame);
-            std::memcpy(last.data(), work.data(), cbFrame);
-            std::memcpy(output.data(), work.data(), cbFrame);
-            const double copyTime = NowMicroseconds() - start;
-            if (i < 0) continue;
-            frames.push_back(frameTime);
-            copies.push_back(copyTime);
+            std::printf("  frame failed\n");
+            return;
         }
-        const double frame = Median(frames), copy = Median(copies);
-        std::printf("%-18s %14.1f %14.1f %8.2f\n", size.label, frame, copy, frame / copy);
+        std::printf("%-18s %14.1f %14.1f %8.2f\n", size.label, result.frame, result.copies, result.frame / result.copies);
     }
 }
 
