@@ -135,22 +135,33 @@ void CALLBACK CTraceLog::TimerCallback(PVOID pvParameter, BOOLEAN)
 
 void CTraceLog::Flush(bool bOnlyIfIdle)
 {
+    // The timer's flush (bOnlyIfIdle) never waits for the lock: when another
+    // thread holds it, this tick is skipped. So a teardown that waits for the
+    // callback never waits, through it, for a lock holder.
+    bool bWait = !bOnlyIfIdle;
     CHeapBuffer batch;
-    m_lock.Lock();
+    if (!LockFor(bWait)) return;
     CHeapBuffer* pPending = m_pPending;
     bool bTake = pPending && pPending->Size() > 0 &&
                  !(bOnlyIfIdle && m_flushStopwatch.ElapsedMilliseconds() <= FLUSH_IDLE_MS);
     if (bTake) batch.Swap(*pPending);
     m_lock.Unlock();
-    WriteBatch(batch);
+    WriteBatch(batch, bWait);
 }
 
-void CTraceLog::WriteBatch(CHeapBuffer& batch)
+bool CTraceLog::LockFor(bool bWait)
+{
+    if (!bWait) return m_lock.TryLock();
+    m_lock.Lock();
+    return true;
+}
+
+void CTraceLog::WriteBatch(CHeapBuffer& batch, bool bWait)
 {
     if (batch.Size() <= 0) return;
     WriteToFile(batch.Data(), batch.Size());
     batch.Clear();
-    m_lock.Lock();
+    if (!LockFor(bWait)) return;
     m_flushStopwatch.Restart();
     m_lock.Unlock();
 }
@@ -252,9 +263,9 @@ void CTraceLog::TakeTimer(HANDLE* phQueue, HANDLE* phTimer)
 void CTraceLog::StopTimer(HANDLE hQueue, HANDLE hTimer)
 {
     LONG lBusy = InterlockedIncrement(&m_lBusy);
-    // Waits for a callback that is running or already due; the callback needs
-    // neither the loader lock nor the logger's lock while it is being waited
-    // for here.
+    // Waits for a callback that is running or already due. That cannot hang:
+    // the callback runs on the queue's own thread (no thread start, so no
+    // loader lock) and never waits for the logger's lock.
     if (hQueue && hTimer) DeleteTimerQueueTimer(hQueue, hTimer, INVALID_HANDLE_VALUE);
     if (hQueue) DeleteTimerQueueEx(hQueue, nullptr);
     DWORD dwStart = GetTickCount();
@@ -295,7 +306,7 @@ LONG CTraceLog::ReleaseRef(bool bProcessExit)
         InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&m_pPending), nullptr);
         if (bOwner) TakeTimer(&hQueue, &hTimer);
     }
-    WriteBatch(batch);
+    WriteBatch(batch, true);
     if (bOwner) StopTimer(hQueue, hTimer);
     if (lRemaining != 0) return lRemaining;
 
@@ -304,7 +315,7 @@ LONG CTraceLog::ReleaseRef(bool bProcessExit)
     if (!m_lock.TryLock()) return 0;
     TakePending(batch);
     m_lock.Unlock();
-    WriteBatch(batch);
+    WriteBatch(batch, true);
     if (m_lock.OwnerThreadId() != 0) return 0;
     Destroy();
     return 0;

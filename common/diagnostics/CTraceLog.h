@@ -65,7 +65,8 @@ private:
     void TakePending(CHeapBuffer& batch);
     void TakeTimer(HANDLE* phQueue, HANDLE* phTimer);
     void StopTimer(HANDLE hQueue, HANDLE hTimer);
-    void WriteBatch(CHeapBuffer& batch);
+    bool LockFor(bool bWait);
+    void WriteBatch(CHeapBuffer& batch, bool bWait);
     HANDLE OpenTraceFile() const;
     bool RedirectIntoDirectory();
     void Destroy();
