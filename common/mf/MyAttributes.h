@@ -98,6 +98,7 @@ private:
     ComPtr<IMFAttributes> m_pAttributes;
     MyAttributesCallback* m_pCallback = nullptr;
     volatile LONG m_refCount = 1;
+    // The store lock; taken after the transform's callback lock, never before it.
     CCritSec m_csStore;
     volatile LONG m_bChanged = FALSE;
 

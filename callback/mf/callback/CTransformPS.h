@@ -85,6 +85,7 @@ private:
     // Auto-reset; set when a handed-over call ends while its frame's thread
     // still waits for it, and taken by that thread.
     HANDLE m_hCallDone = nullptr;
+    // Held only for short stretches; taken after the transform and callback locks.
     CCritSec m_csPS;
     HRESULT m_hrResult = E_FAIL;
     volatile LONG m_cRef = 1;
