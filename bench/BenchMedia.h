@@ -36,5 +36,6 @@ struct FrameAgainstCopies
 
 // Interleaved: each iteration times one frame, then the frame's block copies
 // done alone with buffers of the same size: input to working buffer, then the
-// working buffer to each of the other (copyCount - 1) buffers.
+// working buffer to each of the other (copyCount - 1) buffers. A copy count
+// of 1 is the input-to-output copy alone.
 bool MeasureFrameAgainstCopies(IMFTransform* pTransform, DWORD cbFrame, int copyCount, FrameAgainstCopies* pResult);

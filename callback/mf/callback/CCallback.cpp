@@ -60,6 +60,12 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample)
     return ApplyAnswer(pSample, hrCallback);
 }
 
+bool CCallback::IsCallbackBound()
+{
+    CAutoLock lock(m_csCallback);
+    return (m_pUserCallback || m_pUserCallback2) && m_pTransformPS;
+}
+
 HRESULT CCallback::FlipSample(IMFSample* pSample)
 {
     ComPtr<IMFMediaBuffer> pBuffer;

@@ -25,6 +25,10 @@ public:
     // next frame that goes on is marked as a discontinuity.
     HRESULT DeliverToCallback(IMFSample* pSample);
 
+    // Whether a frame would reach an application's callback now. Without one
+    // the stage leaves every frame untouched.
+    bool IsCallbackBound();
+
     virtual HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
     virtual HRESULT ResetPosition();
 

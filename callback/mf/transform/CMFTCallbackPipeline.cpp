@@ -96,6 +96,10 @@ HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG*
 
 HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
 {
+    // Nobody looks at the frame: it goes straight to the output, one copy
+    // instead of two.
+    if (!IsCallbackBound()) return CopySampleData(pInput, pOutput);
+
     HRESULT hr = PrepareWorkSample();
     if (FAILED(hr)) return hr;
     // Keep the working sample alive even if the stage drops the cached one.
