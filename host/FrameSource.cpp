@@ -58,26 +58,26 @@ bool CFrameSource::FormatPattern(const std::string& pattern, UINT32 number, std:
     return true;
 }
 
-HRESULT CFrameSource::AddInput(const std::string& spec, std::string* pError)
+HRESULT CFrameSource::AddInput(const std::string& input, std::string* pError)
 {
-    if (spec.find('%') != std::string::npos)
+    if (input.find('%') != std::string::npos)
     {
         std::string name;
-        if (!FormatPattern(spec, 0, &name))
-            return Fail(pError, "bad input pattern '" + spec + "' (one %d, %3d or %03d; %% for a literal %)");
+        if (!FormatPattern(input, 0, &name))
+            return Fail(pError, "bad input pattern '" + input + "' (one %d, %3d or %03d; %% for a literal %)");
         // A numbered sequence may start at 0 or at 1.
         UINT32 number = FileExists(name) ? 0 : 1;
         size_t before = m_files.size();
-        for (; FormatPattern(spec, number, &name) && FileExists(name); ++number) m_files.push_back(name);
-        if (m_files.size() == before) return Fail(pError, "no file matches the input pattern '" + spec + "'");
+        for (; FormatPattern(input, number, &name) && FileExists(name); ++number) m_files.push_back(name);
+        if (m_files.size() == before) return Fail(pError, "no file matches the input pattern '" + input + "'");
         return S_OK;
     }
-    if (IsDirectory(spec))
+    if (IsDirectory(input))
     {
         // Joined with the separator the folder was given with.
-        std::string folder = spec;
+        std::string folder = input;
         if (folder.back() != '\\' && folder.back() != '/')
-            folder += spec.find('/') != std::string::npos && spec.find('\\') == std::string::npos ? '/' : '\\';
+            folder += input.find('/') != std::string::npos && input.find('\\') == std::string::npos ? '/' : '\\';
         std::vector<std::string> names;
         WIN32_FIND_DATAA found;
         HANDLE hFind = FindFirstFileA((folder + "*.bmp").c_str(), &found);
@@ -89,21 +89,21 @@ HRESULT CFrameSource::AddInput(const std::string& spec, std::string* pError)
             } while (FindNextFileA(hFind, &found));
             FindClose(hFind);
         }
-        if (names.empty()) return Fail(pError, "no .bmp file in the input directory '" + spec + "'");
+        if (names.empty()) return Fail(pError, "no .bmp file in the input directory '" + input + "'");
         std::sort(names.begin(), names.end(), LessNoCase);
         for (const std::string& name : names) m_files.push_back(folder + name);
         return S_OK;
     }
-    m_files.push_back(spec);
+    m_files.push_back(input);
     return S_OK;
 }
 
 HRESULT CFrameSource::Open(const CHostOptions& options, std::string* pError)
 {
     m_files.clear();
-    for (const std::string& spec : options.inputs)
+    for (const std::string& input : options.inputs)
     {
-        HRESULT hr = AddInput(spec, pError);
+        HRESULT hr = AddInput(input, pError);
         if (FAILED(hr)) return hr;
     }
 

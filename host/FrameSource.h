@@ -34,7 +34,7 @@ public:
     static bool FormatPattern(const std::string& pattern, UINT32 number, std::string* pName);
 
 private:
-    HRESULT AddInput(const std::string& spec, std::string* pError);
+    HRESULT AddInput(const std::string& input, std::string* pError);
 
     std::vector<std::string> m_files;
     UINT32 m_frameCount = 0;

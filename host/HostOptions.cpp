@@ -48,7 +48,7 @@ const char* CHostOptions::Usage()
            "  --frames N          number of frames (default 30; with input files: at most N files)\n"
            "  --topdown           generated frames store the top row first (default bottom-up)\n"
            "  --flip              ask for output rows in the opposite order to the input\n"
-           "  --input SPEC        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
+           "  --input PATH        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
            "                      (its *.bmp files sorted by name); may be repeated. The first file\n"
            "                      sets format and size; all must match it\n"
            "  --out DIR           write the output frames as DIR/frame0000.bmp ... (created if missing)\n"

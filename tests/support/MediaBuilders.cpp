@@ -18,33 +18,33 @@ UINT32 DibImageSize(const GUID& subtype, UINT32 width, UINT32 height)
     return (((BitsPerPixel(subtype) * width + 31) >> 3) & ~3u) * height;
 }
 
-ComPtr<IMFMediaType> MakeVideoType(const VideoTypeSpec& spec)
+ComPtr<IMFMediaType> MakeVideoType(const VideoTypeDesc& desc)
 {
     ComPtr<IMFMediaType> pType;
     if (FAILED(MFCreateMediaType(&pType))) return {};
-    const UINT32 rowBytes = ((BitsPerPixel(*spec.pSubtype) * spec.width + 31) >> 3) & ~3u;
-    const INT32 stride = spec.order == RowOrder::TopDown ? static_cast<INT32>(rowBytes) : -static_cast<INT32>(rowBytes);
+    const UINT32 rowBytes = ((BitsPerPixel(*desc.pSubtype) * desc.width + 31) >> 3) & ~3u;
+    const INT32 stride = desc.order == RowOrder::TopDown ? static_cast<INT32>(rowBytes) : -static_cast<INT32>(rowBytes);
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
-    pType->SetGUID(MF_MT_SUBTYPE, *spec.pSubtype);
-    pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(spec.width) << 32) | spec.height);
+    pType->SetGUID(MF_MT_SUBTYPE, *desc.pSubtype);
+    pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(desc.width) << 32) | desc.height);
     pType->SetUINT64(MF_MT_FRAME_RATE, (30ull << 32) | 1);
     pType->SetUINT64(MF_MT_PIXEL_ASPECT_RATIO, (1ull << 32) | 1);
     pType->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
     pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(stride));
     pType->SetUINT32(MF_MT_FIXED_SIZE_SAMPLES, TRUE);
     pType->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, TRUE);
-    if (spec.bSampleSize) pType->SetUINT32(MF_MT_SAMPLE_SIZE, rowBytes * spec.height);
+    if (desc.bSampleSize) pType->SetUINT32(MF_MT_SAMPLE_SIZE, rowBytes * desc.height);
     return pType;
 }
 
 ComPtr<IMFMediaType> MakeVideoType(const GUID& subtype, UINT32 width, UINT32 height, RowOrder order)
 {
-    VideoTypeSpec spec;
-    spec.pSubtype = &subtype;
-    spec.width = width;
-    spec.height = height;
-    spec.order = order;
-    return MakeVideoType(spec);
+    VideoTypeDesc desc;
+    desc.pSubtype = &subtype;
+    desc.width = width;
+    desc.height = height;
+    desc.order = order;
+    return MakeVideoType(desc);
 }
 
 ComPtr<IMFSample> MakeEmptySample(DWORD cbMax)

@@ -9,7 +9,7 @@
 
 enum class RowOrder { BottomUp, TopDown };
 
-struct VideoTypeSpec
+struct VideoTypeDesc
 {
     const GUID* pSubtype = &MFVideoFormat_RGB32;
     UINT32 width = 64;
@@ -22,7 +22,7 @@ UINT32 BitsPerPixel(const GUID& subtype);
 UINT32 DibImageSize(const GUID& subtype, UINT32 width, UINT32 height);
 
 // A complete uncompressed RGB type: frame size, stride, sample size, rate.
-ComPtr<IMFMediaType> MakeVideoType(const VideoTypeSpec& spec);
+ComPtr<IMFMediaType> MakeVideoType(const VideoTypeDesc& desc);
 ComPtr<IMFMediaType> MakeVideoType(const GUID& subtype, UINT32 width, UINT32 height,
                                    RowOrder order = RowOrder::BottomUp);
 

@@ -91,9 +91,9 @@ class RefusedTypeTest : public TransformTest, public testing::WithParamInterface
 TEST_P(RefusedTypeTest, RefusedAsInputAndAsOutput)
 {
     const RefusedType& c = GetParam();
-    VideoTypeSpec spec;
-    spec.pSubtype = c.pSubtype;
-    ComPtr<IMFMediaType> pType = MakeVideoType(spec);
+    VideoTypeDesc desc;
+    desc.pSubtype = c.pSubtype;
+    ComPtr<IMFMediaType> pType = MakeVideoType(desc);
     pType->SetGUID(MF_MT_MAJOR_TYPE, *c.pMajor);
 
     EXPECT_EQ(MF_E_INVALIDMEDIATYPE, m_pTransform->SetInputType(0, pType.Get(), 0));
@@ -125,7 +125,7 @@ TEST_F(NegotiationTest, TypesWithoutMajorTypeOrSubtypeFailTheRead)
 struct MismatchCase
 {
     const char* name;
-    VideoTypeSpec output;
+    VideoTypeDesc output;
 };
 
 class MismatchTest : public TransformTest, public testing::WithParamInterface<MismatchCase> {};
@@ -230,8 +230,8 @@ class ImageSizeTest : public TransformTest, public testing::WithParamInterface<I
 TEST_P(ImageSizeTest, InputImageSize)
 {
     const ImageSizeCase& c = GetParam();
-    VideoTypeSpec spec{ c.pSubtype, c.width, c.height, RowOrder::BottomUp, c.bSampleSize };
-    ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(spec).Get(), 0));
+    VideoTypeDesc desc{ c.pSubtype, c.width, c.height, RowOrder::BottomUp, c.bSampleSize };
+    ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(desc).Get(), 0));
     MFT_INPUT_STREAM_INFO info = {};
     ASSERT_EQ(S_OK, m_pTransform->GetInputStreamInfo(0, &info));
     EXPECT_EQ(c.expected, info.cbSize);
@@ -263,7 +263,7 @@ TEST_F(NegotiationTest, TypesThatCannotDescribeFramesAreRefused)
     EXPECT_EQ(MF_E_INVALIDMEDIATYPE, m_pTransform->SetInputType(0, pSmallSampleSize.Get(), 0));
 
     ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 16, 16).Get(), 0));
-    VideoTypeSpec noSampleSize{ &MFVideoFormat_RGB32, 16, 16, RowOrder::BottomUp, false };
+    VideoTypeDesc noSampleSize{ &MFVideoFormat_RGB32, 16, 16, RowOrder::BottomUp, false };
     EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, m_pTransform->SetOutputType(0, MakeVideoType(noSampleSize).Get(), 0));
 
     ComPtr<IMFMediaType> pLargeSampleSize = MakeVideoType(MFVideoFormat_RGB32, 16, 16);
