@@ -16,10 +16,10 @@ void PumpThisThread()
 TEST_F(CallbackTest, SettingsChangeWhileFramesStream)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pKeep = ScriptedCallback::Create();
-    ComPtr<ScriptedCallback> pAlternate = ScriptedCallback::Create(ScriptedCallback::Exposes::Callback2);
+    ComPtr<TestCallback> pKeep = TestCallback::Create();
+    ComPtr<TestCallback> pAlternate = TestCallback::Create(TestCallback::Exposes::Callback2);
     pAlternate->SetAnswers({ VDCALBK_ERR_OK, VDCALBK_ERR_DROP, VDCALBK_ERR_DELIVERLASTFRAME, VDCALBK_ERR_OK });
-    ComPtr<ScriptedCallback> pNeither = ScriptedCallback::Create(ScriptedCallback::Exposes::Neither);
+    ComPtr<TestCallback> pNeither = TestCallback::Create(TestCallback::Exposes::Neither);
 
     const int kFrames = 400;
     std::atomic<bool> bStreaming{ true };

@@ -2,7 +2,7 @@
 // A transform made through the shipped DLL, negotiated for small frames, with
 // its settings store at hand for binding callback objects.
 
-#include "callback/ScriptedCallback.h"
+#include "support/TestCallback.h"
 #include "support/ComponentDll.h"
 #include "support/MediaBuilders.h"
 

@@ -1,6 +1,6 @@
 // Settings saved per user in the registry, and what a new transform makes of them.
 #include "callback/CallbackFixture.h"
-#include "callback/PumpingThread.h"
+#include "support/OwnerThread.h"
 #include "settings/SettingsRegistry.h"
 #include "support/PrivateUserHive.h"
 #include "transform/CMFTCallback.h"
@@ -51,7 +51,7 @@ TEST_F(RegistryTest, NothingSavedLeavesTheStoreAsItIs)
     CMFTCallback* pObject = nullptr;
     ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
 
     EXPECT_EQ(S_OK, pObject->LoadAttributes());
@@ -83,7 +83,7 @@ TEST_P(DamagedValueTest, LoadIgnoresOrResets)
     CMFTCallback* pObject = nullptr;
     ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
     pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
 
@@ -130,9 +130,10 @@ TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
 
     // Bound on a thread that never pumps: only the streaming-thread choice lets frames through.
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
-    PumpingThread silentOwner(false);
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    OwnerThread silentOwner;
     silentOwner.Run([&] { pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()); });
+    silentOwner.Block();
     ASSERT_EQ(S_OK, pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 1)).Get(), 0));
     ComPtr<IMFSample> pOut = MakeEmptySample(64);
     MFT_OUTPUT_DATA_BUFFER buffer = {};
@@ -155,7 +156,7 @@ TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
     pStore->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB24);
     pStore->SetString(MF_MT_AM_FORMAT_TYPE, L"host text");
     pStore->SetBlob(MF_MT_PALETTE, blob, sizeof(blob));
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
     ASSERT_EQ(S_OK, pObject->SaveAttributes());
 
@@ -194,7 +195,7 @@ TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
     CMFTCallback* pObject = nullptr;
     ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUINT32(MF_MT_USER_DATA, 9);
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
     pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());

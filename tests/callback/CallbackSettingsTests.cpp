@@ -1,6 +1,6 @@
 // The transform's settings store as the host and the application reach it.
 #include "callback/CallbackFixture.h"
-#include "callback/PumpingThread.h"
+#include "support/OwnerThread.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ TEST_F(SettingsTest, NewTransformHoldsTheDefaults)
 TEST_F(SettingsTest, DeletingTheObjectKeyAloneKeepsTheBinding)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     Bind(pCallback->Unknown());
     ASSERT_EQ(S_OK, m_pStore->DeleteItem(VDCALBK_ATTR_RECEIVEPROCOBJ));
     ASSERT_EQ(S_OK, RunFrame(1).hr);
@@ -42,7 +42,7 @@ TEST_F(SettingsTest, DeletingTheObjectKeyAloneKeepsTheBinding)
 TEST_F(SettingsTest, SettingTheSameObjectAgainKeepsItsDispatcherButAppliesTheThreadChoice)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     Bind(pCallback->Unknown(), false);
     ASSERT_EQ(S_OK, RunFrame(1).hr);
 
@@ -71,8 +71,8 @@ class ThreadValueTest : public CallbackTest, public testing::WithParamInterface<
 TEST_P(ThreadValueTest, ChoiceReadFromTheStore)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
-    PumpingThread owner;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    OwnerThread owner;
     owner.Run([&] { Bind(pCallback->Unknown(), false); });
     switch (GetParam().kind)
     {
@@ -82,7 +82,7 @@ TEST_P(ThreadValueTest, ChoiceReadFromTheStore)
     }
     ASSERT_EQ(S_OK, RunFrame(1).hr);
     ASSERT_EQ(1u, pCallback->CallCount());
-    EXPECT_EQ(GetParam().bHandedOver ? owner.Id() : GetCurrentThreadId(), pCallback->Calls()[0].dwThreadId);
+    EXPECT_EQ(GetParam().bHandedOver ? owner.ThreadId() : GetCurrentThreadId(), pCallback->Calls()[0].dwThreadId);
 }
 
 const ThreadValueCase kThreadValues[] = {
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ThreadValueTest, testing::ValuesIn(kThreadValue
 TEST_F(SettingsTest, RejectedSetStillRebinds)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     Bind(pCallback->Unknown());
     ASSERT_EQ(S_OK, m_pStore->DeleteItem(VDCALBK_ATTR_RECEIVEPROCOBJ));
     PROPVARIANT bad;
@@ -112,7 +112,7 @@ TEST_F(SettingsTest, RejectedSetStillRebinds)
 TEST_F(SettingsTest, StoreOutlivesTheTransform)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     Bind(pCallback->Unknown());
     m_pTransform.Reset();
     EXPECT_EQ(S_OK, m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, UnbindingAnObjectThatHoldsTheLastTransformReference)
 {
     Negotiate();
     {
-        ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+        ComPtr<TestCallback> pCallback = TestCallback::Create();
         pCallback->Hold(m_pTransform.Get());
         Bind(pCallback->Unknown());
     }

@@ -39,7 +39,7 @@ TEST_P(AnswerTest, AnswersKeepDropOrReplaceFrames)
 {
     const AnswerCase& c = GetParam();
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pCallback->SetAnswers(c.answers);
     pCallback->DrawIntoFrames(true);
     Bind(pCallback->Unknown());
@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, testing::ValuesIn(kAnswers),
 TEST_F(CallbackTest, FrameDescriptionFollowsTheOutputType)
 {
     Negotiate(RowOrder::BottomUp, RowOrder::TopDown);
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     Bind(pCallback->Unknown());
     ASSERT_EQ(S_OK, RunFrame(1).hr);
-    const SeenFrame seen = pCallback->Calls().at(0);
+    const CallRecord seen = pCallback->Calls().at(0);
     EXPECT_EQ(static_cast<LONG>(kWidth), seen.lWidth);
     EXPECT_EQ(static_cast<LONG>(kHeight), seen.lHeight);
     EXPECT_EQ(32, seen.lBitCount);
@@ -99,7 +99,7 @@ TEST_F(CallbackTest, FrameDescriptionFollowsTheOutputType)
 TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
 {
     Negotiate(RowOrder::BottomUp, RowOrder::TopDown);
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     Bind(pCallback->Unknown());
 
     const std::vector<BYTE> input = PatternBytes(kFrameBytes, 5);
@@ -125,8 +125,8 @@ TEST_F(CallbackTest, WithoutACallbackNothingIsFlipped)
 TEST_F(CallbackTest, BothInterfacesMeansTheFirst)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pBoth = ScriptedCallback::Create(ScriptedCallback::Exposes::Both);
-    ComPtr<ScriptedCallback> pSecond = ScriptedCallback::Create(ScriptedCallback::Exposes::Callback2);
+    ComPtr<TestCallback> pBoth = TestCallback::Create(TestCallback::Exposes::Both);
+    ComPtr<TestCallback> pSecond = TestCallback::Create(TestCallback::Exposes::Callback2);
     Bind(pBoth->Unknown());
     ASSERT_EQ(S_OK, RunFrame(1).hr);
     Bind(pSecond->Unknown());
@@ -197,7 +197,7 @@ TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
 
     std::vector<LONGLONG> seen;
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pCallback->SetHook([&](size_t) { seen.push_back(pObject->Position()); });
     ComPtr<IMFAttributes> pStore;
     ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));

@@ -1,7 +1,7 @@
 // On which thread the application's callback runs, the bounded hand-off,
 // rebinding while frames flow, and the lifetime of the hidden window.
 #include "callback/CallbackFixture.h"
-#include "callback/PumpingThread.h"
+#include "support/OwnerThread.h"
 
 #include <atomic>
 #include <thread>
@@ -26,8 +26,8 @@ TEST_P(ThreadModeTest, CallbackRunsOnTheChosenThread)
 {
     const ThreadCase& c = GetParam();
     Negotiate();
-    PumpingThread owner;
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    OwnerThread owner;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pCallback->SetAnswers({ VDCALBK_ERR_DELIVERLASTFRAME });
     owner.Run([&] { Bind(pCallback->Unknown(), c.bCallInSameThread); });
 
@@ -42,7 +42,7 @@ TEST_P(ThreadModeTest, CallbackRunsOnTheChosenThread)
     ASSERT_EQ(S_OK, result.hr);
     EXPECT_EQ(std::vector<BYTE>(kFrameBytes, 0), result.pixels);
     ASSERT_EQ(1u, pCallback->CallCount());
-    const DWORD dwExpected = c.bRunsOnBindingThread ? owner.Id() : dwStreamingThread;
+    const DWORD dwExpected = c.bRunsOnBindingThread ? owner.ThreadId() : dwStreamingThread;
     EXPECT_EQ(dwExpected, pCallback->Calls()[0].dwThreadId);
 }
 
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Threads, ThreadModeTest, testing::ValuesIn(kThreadCases
 TEST_F(CallbackTest, SlowCallbackOnTheOwningThreadCostsAFrameNotTheStream)
 {
     Negotiate();
-    PumpingThread owner;
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    OwnerThread owner;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     pCallback->SetDelay(2000);
     owner.Run([&] { Bind(pCallback->Unknown(), true); });
 
@@ -94,9 +94,10 @@ TEST_F(CallbackTest, SlowCallbackOnTheOwningThreadCostsAFrameNotTheStream)
 TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
 {
     Negotiate();
-    PumpingThread silentOwner(false);
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    OwnerThread silentOwner;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     silentOwner.Run([&] { Bind(pCallback->Unknown(), true); });
+    silentOwner.Block();
 
     DWORD dwStart = GetTickCount();
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
@@ -110,7 +111,7 @@ TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
     EXPECT_EQ(0u, pCallback->CallCount());
 
     // Binding again (here another object) replaces the stuck dispatcher.
-    ComPtr<ScriptedCallback> pOther = ScriptedCallback::Create();
+    ComPtr<TestCallback> pOther = TestCallback::Create();
     Bind(pOther->Unknown(), false);
     EXPECT_EQ(S_OK, RunFrame(4).hr);
     EXPECT_EQ(1u, pOther->CallCount());
@@ -119,7 +120,7 @@ TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
 struct RebindCase
 {
     const char* name;
-    ScriptedCallback::Exposes next;
+    TestCallback::Exposes next;
     bool bNextCalled;
 };
 
@@ -130,8 +131,8 @@ class RebindInsideTest : public CallbackTest, public testing::WithParamInterface
 TEST_P(RebindInsideTest, TakesEffectAfterTheCall)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pFirst = ScriptedCallback::Create();
-    ComPtr<ScriptedCallback> pNext = ScriptedCallback::Create(GetParam().next);
+    ComPtr<TestCallback> pFirst = TestCallback::Create();
+    ComPtr<TestCallback> pNext = TestCallback::Create(GetParam().next);
     pFirst->SetHook([&](size_t) { m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pNext->Unknown()); });
     pFirst->DrawIntoFrames(true);
     Bind(pFirst->Unknown());
@@ -147,9 +148,9 @@ TEST_P(RebindInsideTest, TakesEffectAfterTheCall)
 }
 
 const RebindCase kRebinds[] = {
-    { "ToAnotherCallback", ScriptedCallback::Exposes::Callback, true },
-    { "ToASecondFormCallback", ScriptedCallback::Exposes::Callback2, true },
-    { "ToAnObjectWithNeither", ScriptedCallback::Exposes::Neither, false },
+    { "ToAnotherCallback", TestCallback::Exposes::Callback, true },
+    { "ToASecondFormCallback", TestCallback::Exposes::Callback2, true },
+    { "ToAnObjectWithNeither", TestCallback::Exposes::Neither, false },
 };
 
 INSTANTIATE_TEST_SUITE_P(Objects, RebindInsideTest, testing::ValuesIn(kRebinds),
@@ -158,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Objects, RebindInsideTest, testing::ValuesIn(kRebinds),
 TEST_F(CallbackTest, RebindingFromAnotherThreadWaitsForTheFrameInProgress)
 {
     Negotiate();
-    ComPtr<ScriptedCallback> pFirst = ScriptedCallback::Create();
-    ComPtr<ScriptedCallback> pNext = ScriptedCallback::Create();
+    ComPtr<TestCallback> pFirst = TestCallback::Create();
+    ComPtr<TestCallback> pNext = TestCallback::Create();
     HANDLE hInCall = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<DWORD> dwCallEnded{ 0 }, dwSetReturned{ 0 };
     pFirst->SetHook([&](size_t) {
@@ -191,15 +192,15 @@ TEST_F(CallbackTest, RebindingFromAnotherThreadWaitsForTheFrameInProgress)
 TEST_F(CallbackTest, LateCallKeepsItsOwnBuffer)
 {
     Negotiate();
-    PumpingThread owner;
-    ComPtr<ScriptedCallback> pLate = ScriptedCallback::Create();
+    OwnerThread owner;
+    ComPtr<TestCallback> pLate = TestCallback::Create();
     HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     pLate->SetHook([&](size_t) { WaitForSingleObject(hRelease, 10000); });
     pLate->DrawIntoFrames(true);  // writes after the hook, into its own frame
     owner.Run([&] { Bind(pLate->Unknown(), true); });
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
 
-    ComPtr<ScriptedCallback> pNext = ScriptedCallback::Create();
+    ComPtr<TestCallback> pNext = TestCallback::Create();
     Bind(pNext->Unknown(), false);
     FrameResult second = RunFrame(2);
     ASSERT_EQ(S_OK, second.hr);
@@ -219,19 +220,19 @@ TEST_F(CallbackTest, OrphanedWindowKeepsTheModuleUntilItsThreadDestroysIt)
 {
     PumpMessages();
     Negotiate();
-    PumpingThread owner(false);
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
+    OwnerThread owner;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
     owner.Run([&] { Bind(pCallback->Unknown(), true); });
+    owner.Block();
 
     // The last references go on this thread, not the window's.
     m_pStore.Reset();
     m_pTransform.Reset();
     EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
 
-    owner.Run([] {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    });
+    // Once the owner pumps again (the task runs behind what was queued).
+    owner.Unblock();
+    owner.Run([] {});
     EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
 }
 }
@@ -242,14 +243,17 @@ TEST_F(CallbackTest, OrphanedWindowGivesTheModuleBackWhenItsThreadEnds)
 {
     PumpMessages();
     Negotiate();
-    ComPtr<ScriptedCallback> pCallback = ScriptedCallback::Create();
-    {
-        PumpingThread owner(false);
-        owner.Run([&] { Bind(pCallback->Unknown(), true); });
-        m_pStore.Reset();
-        m_pTransform.Reset();
-        EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
-    }
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    OwnerThread owner;
+    owner.Run([&] { Bind(pCallback->Unknown(), true); });
+    owner.BlockThenExit();
+    m_pStore.Reset();
+    m_pTransform.Reset();
+    EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
+
+    // The thread ends without looking at its queue again.
+    owner.Unblock();
+    ASSERT_TRUE(owner.Join(5000));
     EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
 }
 }

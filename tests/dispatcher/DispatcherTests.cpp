@@ -1,8 +1,8 @@
 // The callback dispatcher: on which thread the application's callback runs,
 // what the frame gets back, when frames are skipped, and what outlives what.
 #include "Module.h"
-#include "OwnerThread.h"
-#include "TestCallback.h"
+#include "support/OwnerThread.h"
+#include "support/TestCallback.h"
 #include "callback/CTransformPS.h"
 #include "mf/BaseObject.h"
 #include "support/MediaBuilders.h"

@@ -1,6 +1,7 @@
 #pragma once
-// A thread with a message loop that runs tasks handed to it: the owning
-// thread of the dispatchers under test.
+// A thread with a message loop that runs tasks handed to it, like an
+// application's user-interface thread: the owning thread of dispatchers
+// under test. Block holds the loop, as an owner that stops pumping.
 
 #include <functional>
 #include <windows.h>

@@ -1,4 +1,6 @@
-#include "OwnerThread.h"
+#include "support/OwnerThread.h"
+
+#include <objbase.h>
 
 namespace
 {
@@ -28,6 +30,7 @@ OwnerThread::~OwnerThread()
 DWORD WINAPI OwnerThread::ThreadProc(void* pContext)
 {
     OwnerThread* pThis = static_cast<OwnerThread*>(pContext);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the message queue
     SetEvent(pThis->m_hReady);
@@ -43,6 +46,7 @@ DWORD WINAPI OwnerThread::ThreadProc(void* pContext)
         (*pTask)();
         delete pTask;
     }
+    CoUninitialize();
     return 0;
 }
 
