@@ -6,6 +6,7 @@
 #include "BenchMedia.h"
 #include "Module.h"
 #include "NoOpCallback.h"
+#include "BenchOwnerThread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,90 +16,6 @@
 
 namespace
 {
-const UINT WM_BENCH_PING = WM_APP + 20;  // to the ping window: set the pong event
-const UINT WM_BENCH_TASK = WM_APP + 21;  // to the owner thread: run the task
-const char kPingClass[] = "QxBench callback ping";
-
-// An application's user-interface thread: pumps messages, answers pings and
-// runs tasks (binding the callback object) on itself.
-class OwnerThread
-{
-public:
-    OwnerThread()
-    {
-        m_hReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        m_hPong = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        m_hThread = CreateThread(nullptr, 0, &Proc, this, 0, &m_dwId);
-        WaitForSingleObject(m_hReady, INFINITE);
-    }
-    ~OwnerThread()
-    {
-        PostThreadMessageA(m_dwId, WM_QUIT, 0, 0);
-        WaitForSingleObject(m_hThread, INFINITE);
-        CloseHandle(m_hThread);
-        CloseHandle(m_hReady);
-        CloseHandle(m_hPong);
-    }
-
-    void Run(std::function<void()> task)
-    {
-        m_task = std::move(task);
-        PostThreadMessageA(m_dwId, WM_BENCH_TASK, 0, 0);
-        WaitForSingleObject(m_hReady, INFINITE);
-    }
-
-    void RoundTrip()
-    {
-        PostMessageA(m_hPing, WM_BENCH_PING, 0, 0);
-        WaitForSingleObject(m_hPong, INFINITE);
-    }
-
-private:
-    static LRESULT CALLBACK PingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-    {
-        if (uMsg != WM_BENCH_PING) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-        SetEvent(reinterpret_cast<OwnerThread*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA))->m_hPong);
-        return 0;
-    }
-
-    static DWORD WINAPI Proc(void* pContext)
-    {
-        auto* pThis = static_cast<OwnerThread*>(pContext);
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = &PingProc;
-        wc.hInstance = g_hModule;
-        wc.lpszClassName = kPingClass;
-        RegisterClassA(&wc);
-        pThis->m_hPing = CreateWindowExA(0, kPingClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hModule, nullptr);
-        SetWindowLongPtrA(pThis->m_hPing, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pThis));
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        SetEvent(pThis->m_hReady);
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        {
-            if (!msg.hwnd && msg.message == WM_BENCH_TASK)
-            {
-                pThis->m_task();
-                SetEvent(pThis->m_hReady);
-                continue;
-            }
-            DispatchMessageA(&msg);
-        }
-        DestroyWindow(pThis->m_hPing);
-        UnregisterClassA(kPingClass, g_hModule);
-        CoUninitialize();
-        return 0;
-    }
-
-    HANDLE m_hReady = nullptr;
-    HANDLE m_hPong = nullptr;
-    HANDLE m_hThread = nullptr;
-    DWORD m_dwId = 0;
-    HWND m_hPing = nullptr;
-    std::function<void()> m_task;
-};
-
 void BindNoOp(IMFTransform* pTransform, UINT32 bCallInSameThread)
 {
     ComPtr<IMFAttributes> pStore;
@@ -136,7 +53,7 @@ void RunHandedOver()
     const FrameSize& size = g_BenchSizes[0];
     std::printf("\nhanded to the owning thread (%s): time added to a frame, against a bare\n"
                 "PostMessage-and-event round trip between the same two threads\n", size.label);
-    OwnerThread owner;
+    BenchOwnerThread owner;
     DWORD cbFrame = 0;
     ComPtr<IMFTransform> pBound = MakeBenchTransform(size, &cbFrame);
     // The same frame with the callback called directly: what remains is the hand-off.

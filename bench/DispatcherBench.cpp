@@ -3,6 +3,7 @@
 // trip between the same two threads in the same run, and a frame skipped by a
 // busy dispatcher.
 #include "Benchmark.h"
+#include "BenchOwnerThread.h"
 #include "NoOpCallback.h"
 #include "Module.h"
 #include "QxFVCallback.h"
@@ -16,66 +17,9 @@
 
 namespace
 {
-const UINT WM_BENCH_PING = WM_APP + 10;   // to the ping window: set the pong event
-const UINT WM_BENCH_BLOCK = WM_APP + 11;  // to the owner thread: stop pumping until released
-const char kPingClass[] = "QxBench dispatcher ping";
 const int kRounds = 20;
 const int kPerRound = 500;
 const int kSkips = 20000;
-
-struct Owner
-{
-    HANDLE hReady = nullptr;
-    HANDLE hPong = nullptr;     // auto-reset
-    HANDLE hUnblock = nullptr;  // manual-reset
-    HWND hPing = nullptr;
-    CTransformPS* pPS = nullptr;
-};
-
-HANDLE g_hPong = nullptr;
-
-LRESULT CALLBACK PingWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    if (uMsg != WM_BENCH_PING) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    SetEvent(g_hPong);
-    return 0;
-}
-
-DWORD WINAPI OwnerProc(void* pContext)
-{
-    Owner* pOwner = static_cast<Owner*>(pContext);
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = &PingWndProc;
-    wc.hInstance = g_hModule;
-    wc.lpszClassName = kPingClass;
-    RegisterClassA(&wc);
-    pOwner->hPing = CreateWindowExA(0, kPingClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, g_hModule, nullptr);
-    pOwner->pPS = new (std::nothrow) CTransformPS(g_hModule);
-    if (pOwner->pPS)
-    {
-        NoOpCallback* pCallback = new (std::nothrow) NoOpCallback();
-        pOwner->pPS->SetCallbacks(pCallback, nullptr);
-        if (pCallback) pCallback->Release();
-    }
-    SetEvent(pOwner->hReady);
-
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-    {
-        if (!msg.hwnd && msg.message == WM_BENCH_BLOCK)
-        {
-            WaitForSingleObject(pOwner->hUnblock, INFINITE);
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    if (pOwner->pPS) pOwner->pPS->Release();
-    DestroyWindow(pOwner->hPing);
-    UnregisterClassA(kPingClass, g_hModule);
-    return 0;
-}
 
 void PrintRow(const char* name, std::vector<double>& samples)
 {
@@ -97,27 +41,24 @@ void Run()
     pBuffer->SetCurrentLength(cbFrame);
     pSample->AddBuffer(pBuffer.Get());
 
-    Owner owner;
-    owner.hReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    owner.hPong = g_hPong = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    owner.hUnblock = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DWORD dwOwnerId = 0;
-    HANDLE hThread = CreateThread(nullptr, 0, &OwnerProc, &owner, 0, &dwOwnerId);
-    WaitForSingleObject(owner.hReady, INFINITE);
-    CTransformPS* pPS = owner.pPS;
-    if (!pPS || !pPS->Window() || !owner.hPing)
+    // The dispatcher is made on the owner, which becomes its owning thread.
+    BenchOwnerThread owner;
+    CTransformPS* pPS = nullptr;
+    owner.Run([&] {
+        pPS = new (std::nothrow) CTransformPS(g_hModule);
+        NoOpCallback* pCallback = new (std::nothrow) NoOpCallback();
+        if (pPS) pPS->SetCallbacks(pCallback, nullptr);
+        if (pCallback) pCallback->Release();
+    });
+    if (!pPS || !pPS->Window())
     {
         std::printf("  no dispatcher window\n");
-        PostThreadMessageA(dwOwnerId, WM_QUIT, 0, 0);
-        WaitForSingleObject(hThread, INFINITE);
+        if (pPS) owner.Run([&] { pPS->Release(); });
         return;
     }
     pPS->SetCallInSameThread(TRUE);
 
-    auto roundTrip = [&] {
-        PostMessageA(owner.hPing, WM_BENCH_PING, 0, 0);
-        WaitForSingleObject(owner.hPong, INFINITE);
-    };
+    auto roundTrip = [&] { owner.RoundTrip(); };
     HRESULT hrFailed = S_OK;
     auto frame = [&] {
         const HRESULT hr = pPS->CallReceiveProc(pSample.Get(), 320, 240, 32, cbFrame, 0);
@@ -152,7 +93,8 @@ void Run()
 
     // Busy: the owner stops pumping, one frame waits out its 500 ms, then
     // every frame is skipped at once.
-    PostThreadMessageA(dwOwnerId, WM_BENCH_BLOCK, 0, 0);
+    HANDLE hUnblock = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    owner.Post([hUnblock] { WaitForSingleObject(hUnblock, INFINITE); });
     frame();
     std::vector<double> skipped;
     skipped.reserve(kSkips);
@@ -167,14 +109,9 @@ void Run()
     PrintRow("CallReceiveProc, busy dispatcher (skipped)", skipped);
     std::printf("  %-44s %8.3f us (target < 5 us)\n", "skipped frame, mean with timing", batchMean);
 
-    SetEvent(owner.hUnblock);
-    PostThreadMessageA(dwOwnerId, WM_QUIT, 0, 0);
-    WaitForSingleObject(hThread, INFINITE);
-    CloseHandle(hThread);
-    CloseHandle(owner.hReady);
-    CloseHandle(owner.hPong);
-    CloseHandle(owner.hUnblock);
-    g_hPong = nullptr;
+    SetEvent(hUnblock);
+    owner.Run([&] { pPS->Release(); });
+    CloseHandle(hUnblock);
 }
 
 BenchmarkRegistrar s_registrar("dispatcher", &Run);
