@@ -52,8 +52,8 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample)
 
     m_bInCallback = TRUE;
     const HRESULT hrCallback = m_pTransformPS->CallReceiveProc(
-        pSample, static_cast<LONG>(m_nOutWidth), static_cast<LONG>(std::labs(m_nOutHeight)),
-        static_cast<LONG>(m_nOutBitCount), static_cast<LONG>(m_cbOutSample), m_bOutTopDown ? 1 : 0);
+        pSample, static_cast<LONG>(m_outFormat.nWidth), static_cast<LONG>(std::labs(m_outFormat.nHeight)),
+        static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0);
     ApplyPendingCallbacks();
     m_bInCallback = FALSE;
 
@@ -73,7 +73,7 @@ HRESULT CCallback::FlipSample(IMFSample* pSample)
     if (FAILED(hr)) return hr;
     CBufferLock lock(pBuffer.Get());
     if (FAILED(hr = lock.Lock())) return hr;
-    return FlipVertical(m_nOutWidth, m_nOutHeight, m_nOutBitCount, lock.Data(), lock.MaxLength());
+    return FlipVertical(m_outFormat.nWidth, m_outFormat.nHeight, m_outFormat.nBitCount, lock.Data(), lock.MaxLength());
 }
 
 // Bindings recorded by the handler while the callback ran on this thread.
@@ -110,7 +110,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback)
     }
 
     // Both copies move one image; neither buffer may be shorter than that.
-    const DWORD cbImage = m_cbOutSample;
+    const DWORD cbImage = m_outFormat.cbSample;
     if (!m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage)
         return MF_E_BUFFERTOOSMALL;
     if (hrCallback == VDCALBK_ERR_OK) std::memcpy(m_lastFrame.Data(), lock.Data(), cbImage);

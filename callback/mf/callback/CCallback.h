@@ -6,6 +6,7 @@
 #include "QxFVCallback.h"
 #include "mf/MyAttributes.h"
 #include "mf/MyAttributesCallback.h"
+#include "transform/VideoTypeRules.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 #include "util/GlobalBlock.h"
@@ -54,11 +55,7 @@ protected:
     CCritSec m_csCallback;
 
     // Written by the transform's negotiation, read by the stage.
-    UINT32 m_nOutWidth = 0;
-    INT32 m_nOutHeight = 0;
-    UINT32 m_nOutBitCount = 0;
-    BOOL m_bOutTopDown = FALSE;
-    UINT32 m_cbOutSample = 0;
+    OutputFormat m_outFormat;  // the frame description of the output type
     BOOL m_bFlip = FALSE;
     WORD m_wInBitCount = 0;
     CGlobalBlock m_lastFrame;

@@ -58,7 +58,6 @@ public:
 
     // Read by tests: the state that the stage and the pipeline rely on.
     BOOL FlipForTesting() const { return m_bFlip; }
-    UINT32 InImageSizeForTesting() const { return m_inFormat.cbImage; }
 
 private:
     CMFTCallback();
@@ -87,9 +86,9 @@ private:
     ComPtr<IMFMediaType> m_pInType;
     ComPtr<IMFMediaType> m_pOutType;
 
-    // Derived from the applied types; m_cbInImage is m_inFormat.cbImage.
+    // Derived from the applied input type (the output type's values are the
+    // callback part's m_outFormat); m_cbInImage is m_inFormat.cbImage.
     InputFormat m_inFormat;
-    OutputFormat m_outFormat;
 
     // S_OK while the current pair of types may carry frames.
     HRESULT m_hrTypePair = MF_E_TRANSFORM_TYPE_NOT_SET;

@@ -167,11 +167,6 @@ HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt)
 
     m_pOutType = pmt;
     m_outFormat = format;
-    m_cbOutSample = format.cbSample;
-    m_nOutWidth = format.nWidth;
-    m_nOutHeight = format.nHeight;
-    m_nOutBitCount = format.nBitCount;
-    m_bOutTopDown = format.bTopDown;
     m_lastFrame.Swap(lastFrame);
     ValidateTypePair();
     return S_OK;
