@@ -65,9 +65,9 @@ private:
 
     // Negotiation helpers (CMFTCallbackTypes.cpp).
     HRESULT CheckInputType(IMFMediaType* pmt);
-    HRESULT CheckOutputType(IMFMediaType* pmt);
+    HRESULT CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip);
     HRESULT ApplyInputType(IMFMediaType* pmt);
-    HRESULT ApplyOutputType(IMFMediaType* pmt);
+    HRESULT ApplyOutputType(IMFMediaType* pmt, BOOL bFlip);
     void ValidateTypePair();
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).

@@ -116,9 +116,10 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IM
     // A pending format change asks the host for a new output type while the
     // sample waits; that is the one change allowed with a sample held.
     if (m_pHeldSample && !m_bFormatChanged) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
-    if (FAILED(hr = CheckOutputType(pType))) return hr;
+    BOOL bFlip = m_bFlip;
+    if (FAILED(hr = CheckOutputType(pType, &bFlip))) return hr;
     if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
-    if (FAILED(hr = ApplyOutputType(pType))) return hr;
+    if (FAILED(hr = ApplyOutputType(pType, bFlip))) return hr;
 
     InterlockedExchange(&m_bFormatChanged, FALSE);
     return S_OK;
@@ -130,13 +131,12 @@ HRESULT CMFTCallback::CheckInputType(IMFMediaType* pmt)
     return CheckSupportedType(pmt);
 }
 
-HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt)
+// *pbFlip: the orientation result when the type was matched to the input type.
+HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip)
 {
     assert("pmt != NULL" && pmt != nullptr);
     if (!m_pInType) return CheckSupportedType(pmt);
-
-    BOOL bFlip = FALSE;
-    return CheckTransform(m_pInType.Get(), pmt, &bFlip) == S_OK ? S_OK : MF_E_INVALIDMEDIATYPE;
+    return CheckTransform(m_pInType.Get(), pmt, pbFlip) == S_OK ? S_OK : MF_E_INVALIDMEDIATYPE;
 }
 
 // A type is applied whole or not at all: a derivation that fails leaves every
@@ -155,7 +155,8 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
     return S_OK;
 }
 
-HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt)
+// bFlip comes from the match with the input type that CheckOutputType made.
+HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt, BOOL bFlip)
 {
     OutputFormat format;
     HRESULT hr = DeriveOutputFormat(pmt, &format);
@@ -168,7 +169,9 @@ HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt)
     m_pOutType = pmt;
     m_outFormat = format;
     m_lastFrame.Swap(lastFrame);
-    ValidateTypePair();
+    // Matched already, sizes included: frames may flow whenever an input type is set.
+    m_hrTypePair = m_pInType ? S_OK : MF_E_TRANSFORM_TYPE_NOT_SET;
+    if (m_pInType) m_bFlip = bFlip;
     return S_OK;
 }
 
