@@ -103,10 +103,7 @@ TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
     Bind(pCallback->Unknown());
 
     const std::vector<BYTE> input = PatternBytes(kFrameBytes, 5);
-    std::vector<BYTE> flipped(kFrameBytes);
-    const UINT32 row = kWidth * 4;
-    for (UINT32 y = 0; y < kHeight; ++y)
-        std::memcpy(&flipped[y * row], &input[(kHeight - 1 - y) * row], row);
+    const std::vector<BYTE> flipped = FlippedRows(input, kWidth * 4);
 
     FrameResult result = RunFrame(input);
     ASSERT_EQ(S_OK, result.hr);
@@ -114,12 +111,13 @@ TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
     EXPECT_EQ(flipped, result.pixels);
 }
 
-TEST_F(CallbackTest, WithoutACallbackNothingIsFlipped)
+// The host gets the row order of the type it asked for, callback or not.
+TEST_F(CallbackTest, WithoutACallbackTheRowsStillTakeTheOutputsOrder)
 {
     Negotiate(RowOrder::TopDown, RowOrder::BottomUp);
     FrameResult result = RunFrame(6);
     ASSERT_EQ(S_OK, result.hr);
-    EXPECT_EQ(PatternBytes(kFrameBytes, 6), result.pixels);
+    EXPECT_EQ(FlippedRows(PatternBytes(kFrameBytes, 6), kWidth * 4), result.pixels);
 }
 
 TEST_F(CallbackTest, BothInterfacesMeansTheFirst)

@@ -1,0 +1,53 @@
+#include "mf/FrameCopy.h"
+
+#include "platform/ProcessorCache.h"
+#include "util/StreamingCopy.h"
+
+#include <cstring>
+
+namespace
+{
+using RowCopy = void (*)(void*, const void*, size_t);
+
+void PlainCopy(void* pDestination, const void* pSource, size_t cb)
+{
+    std::memcpy(pDestination, pSource, cb);
+}
+}
+
+void CFrameCopy::SetLayout(UINT32 cbRow, UINT32 cRows)
+{
+    m_cbRow = cbRow;
+    m_cRows = cRows;
+    const UINT32 threshold = StreamingThreshold();
+    m_bStreamToHost = threshold != 0 && FrameBytes() >= threshold;
+}
+
+UINT32 CFrameCopy::StreamingThreshold()
+{
+    if (!StreamingCopyAvailable()) return 0;
+    // Measured: the stores win once a frame no longer fits beside its source
+    // in the last-level cache; below that the plain copy's cached stores win.
+    const SIZE_T cbCache = LastLevelCacheBytes();
+    const SIZE_T cbThreshold = cbCache ? cbCache / 2 : 8 * 1024 * 1024;
+    return cbThreshold > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<UINT32>(cbThreshold);
+}
+
+void CFrameCopy::Copy(BYTE* pDestination, const BYTE* pSource, bool bFlip, FrameTarget target) const
+{
+    const bool bStream = target == FrameTarget::Host && m_bStreamToHost;
+    const RowCopy copy = bStream ? &StreamingCopy : &PlainCopy;
+
+    if (!bFlip || m_cRows < 2)
+    {
+        copy(pDestination, pSource, FrameBytes());
+    }
+    else
+    {
+        // Rows in reverse order: the destination is written front to back.
+        for (UINT32 y = 0; y < m_cRows; ++y)
+            copy(pDestination + static_cast<size_t>(y) * m_cbRow,
+                 pSource + static_cast<size_t>(m_cRows - 1 - y) * m_cbRow, m_cbRow);
+    }
+    if (bStream) StreamingFence();
+}
