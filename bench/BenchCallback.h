@@ -3,33 +3,18 @@
 // repeating script (keep, drop or repeat), and optionally reads every row of
 // the frame first, as a callback that analyses the picture does.
 
+#include "BenchComObject.h"
 #include "QxFVCallback.h"
 
 #include <vector>
 #include <windows.h>
 
-class BenchCallback : public IQxVUserCallback
+class BenchCallback : public BenchComObject<IQxVUserCallback>
 {
 public:
     BenchCallback(std::vector<HRESULT> answers, bool bReadFrame)
         : m_answers(std::move(answers)), m_bReadFrame(bReadFrame) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IQxVUserCallback) return E_NOINTERFACE;
-        *ppv = static_cast<IQxVUserCallback*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG cRef = InterlockedDecrement(&m_cRef);
-        if (cRef == 0) delete this;
-        return static_cast<ULONG>(cRef);
-    }
     STDMETHODIMP ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG) override
     {
         if (m_bReadFrame) ReadFrame(reinterpret_cast<const BYTE*>(static_cast<INT_PTR>(pData)), lSize);
@@ -49,8 +34,7 @@ public:
     }
 
 private:
-    virtual ~BenchCallback() = default;
-    volatile LONG m_cRef = 1;
+    ~BenchCallback() override = default;
     std::vector<HRESULT> m_answers;
     bool m_bReadFrame;
     size_t m_nCall = 0;

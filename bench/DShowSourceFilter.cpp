@@ -1,32 +1,18 @@
 #include "DShowSourceFilter.h"
 
+#include "BenchComObject.h"
+
 #include <cstring>
 #include <new>
 
 namespace
 {
 // Enumerates the filter's single pin.
-class SinglePinEnum : public IEnumPins
+class SinglePinEnum : public BenchComObject<IEnumPins>
 {
 public:
     SinglePinEnum(IPin* pPin, ULONG nPosition) : m_pPin(pPin), m_nPosition(nPosition) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IEnumPins) return E_NOINTERFACE;
-        *ppv = static_cast<IEnumPins*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG cRef = InterlockedDecrement(&m_cRef);
-        if (cRef == 0) delete this;
-        return static_cast<ULONG>(cRef);
-    }
     STDMETHODIMP Next(ULONG cPins, IPin** ppPins, ULONG* pcFetched) override
     {
         if (!ppPins) return E_POINTER;
@@ -58,8 +44,7 @@ public:
     }
 
 private:
-    virtual ~SinglePinEnum() = default;
-    volatile LONG m_cRef = 1;
+    ~SinglePinEnum() override = default;
     ComPtr<IPin> m_pPin;
     ULONG m_nPosition;
 };

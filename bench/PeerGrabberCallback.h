@@ -5,12 +5,13 @@
 // second frame put the kept copy back into the sample (repeat).
 
 #include "BenchCallback.h"
+#include "BenchComObject.h"
 
 #include <cstring>
 #include <qedit.h>
 #include <vector>
 
-class PeerGrabberCallback : public ISampleGrabberCB
+class PeerGrabberCallback : public BenchComObject<ISampleGrabberCB>
 {
 public:
     enum Job { Keep, ReadAndKeep, RepeatEverySecond };
@@ -19,22 +20,6 @@ public:
 
     void SetFrame(Job job, int nFrame) { m_job = job; m_nFrame = nFrame; }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ISampleGrabberCB) return E_NOINTERFACE;
-        *ppv = static_cast<ISampleGrabberCB*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const LONG cRef = InterlockedDecrement(&m_cRef);
-        if (cRef == 0) delete this;
-        return static_cast<ULONG>(cRef);
-    }
 
     STDMETHODIMP SampleCB(double /*SampleTime*/, IMediaSample* pSample) override
     {
@@ -54,8 +39,7 @@ public:
     STDMETHODIMP BufferCB(double, BYTE*, LONG) override { return E_NOTIMPL; }
 
 private:
-    virtual ~PeerGrabberCallback() = default;
-    volatile LONG m_cRef = 1;
+    ~PeerGrabberCallback() override = default;
     std::vector<BYTE> m_kept;
     Job m_job = Keep;
     int m_nFrame = 0;

@@ -26,8 +26,10 @@ void CFrameCopy::SetLayout(UINT32 cbRow, UINT32 cRows)
 UINT32 CFrameCopy::StreamingThreshold()
 {
     if (!StreamingCopyAvailable()) return 0;
-    // Measured: the stores win once a frame no longer fits beside its source
-    // in the last-level cache; below that the plain copy's cached stores win.
+    // Measured (qxbench framepath): for a frame of half the last-level cache
+    // or more the stores win even when the host reads the output right away;
+    // for smaller frames that host reads a cached output faster than the
+    // stores save.
     const SIZE_T cbCache = LastLevelCacheBytes();
     const SIZE_T cbThreshold = cbCache ? cbCache / 2 : 8 * 1024 * 1024;
     return cbThreshold > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<UINT32>(cbThreshold);
