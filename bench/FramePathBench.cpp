@@ -72,6 +72,13 @@ void DropEverySecond(Floor& f, int n)
 void FlippedTwoCopies(Floor& f, int) { f.InFlipped(); f.OutKept(); }
 void TwoCopiesAndRoundTrip(Floor& f, int) { f.In(); f.pOwner->RoundTrip(); f.OutKept(); }
 
+double TimeFloor(FloorStep step, Floor& floor, int nFrame)
+{
+    const double start = NowMicroseconds();
+    step(floor, nFrame);
+    return NowMicroseconds() - start;
+}
+
 struct Mode
 {
     const char* name;
@@ -162,15 +169,16 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
     {
         for (size_t m = 0; m < kModeCount; ++m)
         {
-            double tFrame = 0;
+            // Whichever runs first after the previous mode pays for the caches
+            // that mode left behind: the two take turns at going first.
+            double tFrame = 0, tFloor = 0;
+            const bool bFloorFirst = i % 2 != 0;
+            if (bFloorFirst) tFloor = TimeFloor(kModes[m].floor, floors[m], i);
             const HRESULT hr = TimeOneFrame(transforms[m].Get(), pInput.Get(), pOutput.Get(), &tFrame);
+            if (!bFloorFirst) tFloor = TimeFloor(kModes[m].floor, floors[m], i);
             if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++failures;
             // A frame the owning thread skipped would flatter the row.
             if (kModes[m].bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++skipped;
-
-            const double start = NowMicroseconds();
-            kModes[m].floor(floors[m], i);
-            const double tFloor = NowMicroseconds() - start;
             if (i < 0) continue;
             timings[m].transform.push_back(tFrame);
             timings[m].floor.push_back(tFloor);

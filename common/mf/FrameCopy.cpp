@@ -26,12 +26,13 @@ void CFrameCopy::SetLayout(UINT32 cbRow, UINT32 cRows)
 UINT32 CFrameCopy::StreamingThreshold()
 {
     if (!StreamingCopyAvailable()) return 0;
-    // Measured (qxbench framepath): for a frame of half the last-level cache
-    // or more the stores win even when the host reads the output right away;
-    // for smaller frames that host reads a cached output faster than the
-    // stores save.
+    // Measured (qxbench framepath): once the frame path's four buffers (input,
+    // working buffer, last frame, output) fill half the last-level cache, the
+    // stores win or tie even when the host reads the output right away; for
+    // smaller frames such a host reads a cached output faster than the stores
+    // save.
     const SIZE_T cbCache = LastLevelCacheBytes();
-    const SIZE_T cbThreshold = cbCache ? cbCache / 2 : 8 * 1024 * 1024;
+    const SIZE_T cbThreshold = cbCache ? cbCache / 8 : 4 * 1024 * 1024;
     return cbThreshold > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<UINT32>(cbThreshold);
 }
 
