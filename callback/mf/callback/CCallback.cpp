@@ -4,7 +4,6 @@
 #include "diagnostics/Trace.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <mfapi.h>
 #include <mferror.h>
 
@@ -12,6 +11,14 @@ namespace
 {
 const double kUnitsPerSecond = 10000000.0;
 const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the stream's rate
+
+// The frame that goes on, with a reference for the pipeline.
+HRESULT GoesOn(IMFSample* pFrame, HRESULT hr, IMFSample** ppFrame)
+{
+    pFrame->AddRef();
+    *ppFrame = pFrame;
+    return hr;
+}
 }
 
 CCallback::CCallback()
@@ -46,13 +53,8 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
     *ppFrame = nullptr;
 
     CAutoLock lock(m_csCallback);
-    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS)
-    {
-        // Nobody looked at the frame: it goes on as it came.
-        pSample->AddRef();
-        *ppFrame = pSample;
-        return S_OK;
-    }
+    // Nobody looks at the frame: it goes on as it came.
+    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return GoesOn(pSample, S_OK, ppFrame);
 
     // The dispatcher may be replaced only after the call; this one made it.
     CTransformPS* pDispatcher = m_pTransformPS;
@@ -103,7 +105,8 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     case VDCALBK_ERR_OK:
         // The working buffer itself becomes the last frame: nothing is copied.
         m_frames.KeepWorking();
-        break;
+        MarkDiscontinuity(pSample);
+        return GoesOn(pSample, S_OK, ppFrame);
 
     case VDCALBK_ERR_DELIVERLASTFRAME:
     {
@@ -118,16 +121,8 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
 
     default:
         // Failures are the pipeline's; other successes go on unremembered.
-        if (FAILED(hrCallback)) return hrCallback;
-        pSample->AddRef();
-        *ppFrame = pSample;
-        return hrCallback;
+        return FAILED(hrCallback) ? hrCallback : GoesOn(pSample, hrCallback, ppFrame);
     }
-
-    MarkDiscontinuity(pSample);
-    pSample->AddRef();
-    *ppFrame = pSample;
-    return S_OK;
 }
 
 void CCallback::MarkDiscontinuity(IMFSample* pSample)
