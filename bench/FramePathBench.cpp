@@ -305,7 +305,8 @@ void Run()
     BenchOwnerThread owner;
     RunHostCopyChoice(owner);
     CFramePathPeer peer;
-    std::printf("peer: %s\n\n", peer.Describe());
+    std::printf("peer: %s\n", peer.Describe());
+    std::printf("ratio: transform / floor (target per row); tr/peer: transform / peer (target <= 0.90)\n\n");
     for (const FrameSize& size : g_BenchSizes)
     {
         RunSize(size, owner, peer.Available() ? &peer : nullptr);
