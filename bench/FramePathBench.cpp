@@ -8,6 +8,7 @@
 #include "BenchMedia.h"
 #include "BenchOwnerThread.h"
 #include "FramePathPeer.h"
+#include "platform/ProcessorCache.h"
 #include "transform/CMFTCallback.h"
 #include "util/BufferLock.h"
 #include "util/StreamingCopy.h"
@@ -218,7 +219,9 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
 // a destination that is not read again (the host's output), per frame size.
 void RunCopyRoutine()
 {
-    std::printf("copy routine, input to output (host copy uses non-temporal stores from %lu bytes)\n",
+    std::printf("copy routine, input to output (last-level cache %lu bytes; the host copy uses non-temporal\n"
+                "stores from %lu bytes)\n",
+                static_cast<unsigned long>(LastLevelCacheBytes()),
                 static_cast<unsigned long>(CFrameCopy::StreamingThreshold()));
     std::printf("  %-18s %12s %14s %7s\n", "frame", "memcpy us", "streaming us", "ratio");
     for (const FrameSize& size : g_BenchSizes)
