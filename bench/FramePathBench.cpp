@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -24,6 +25,28 @@ namespace
 {
 const HRESULT OK = VDCALBK_ERR_OK, DROP = VDCALBK_ERR_DROP, LAST = VDCALBK_ERR_DELIVERLASTFRAME;
 
+// Memory of the same kind as the transform's buffers (the platform's memory
+// buffers), locked for its whole life, so that the floor and the transform
+// copy between equally placed blocks.
+class BenchBlock
+{
+public:
+    explicit BenchBlock(DWORD cb, BYTE fill)
+    {
+        if (FAILED(MFCreateMemoryBuffer(cb, &m_pBuffer)) || FAILED(m_pBuffer->Lock(&m_pData, nullptr, nullptr)))
+            return;
+        std::memset(m_pData, fill, cb);
+    }
+    ~BenchBlock() { if (m_pData) m_pBuffer->Unlock(); }
+    BenchBlock(const BenchBlock&) = delete;
+    BenchBlock& operator=(const BenchBlock&) = delete;
+    BYTE* Data() const { return m_pData; }
+
+private:
+    ComPtr<IMFMediaBuffer> m_pBuffer;
+    BYTE* m_pData = nullptr;
+};
+
 // The hand-made floor: plain block copies between buffers of the frame's size.
 struct Floor
 {
@@ -31,22 +54,23 @@ struct Floor
     DWORD cbRow = 0;
     const BYTE* pInput = nullptr;
     BYTE* pOutput = nullptr;
-    std::vector<BYTE> work, last;
+    BYTE* pWork = nullptr;
+    BYTE* pLast = nullptr;
     BenchOwnerThread* pOwner = nullptr;
 
-    void In() { std::memcpy(work.data(), pInput, cbFrame); }
+    void In() { std::memcpy(pWork, pInput, cbFrame); }
     void InFlipped()
     {
         const DWORD rows = cbFrame / cbRow;
         for (DWORD y = 0; y < rows; ++y)
-            std::memcpy(&work[y * cbRow], pInput + (rows - 1 - y) * cbRow, cbRow);
+            std::memcpy(pWork + y * cbRow, pInput + (rows - 1 - y) * cbRow, cbRow);
     }
     void OutKept()
     {
-        std::memcpy(pOutput, work.data(), cbFrame);
-        std::swap(work, last);  // the rotation: a kept frame costs no copy
+        std::memcpy(pOutput, pWork, cbFrame);
+        std::swap(pWork, pLast);  // the rotation: a kept frame costs no copy
     }
-    void OutRepeated() { std::memcpy(pOutput, last.data(), cbFrame); }
+    void OutRepeated() { std::memcpy(pOutput, pLast, cbFrame); }
 };
 
 using FloorStep = void (*)(Floor&, int nFrame);
@@ -56,7 +80,7 @@ void TwoCopies(Floor& f, int) { f.In(); f.OutKept(); }
 void TwoCopiesAndRead(Floor& f, int)
 {
     f.In();
-    BenchCallback::ReadFrame(f.work.data(), static_cast<LONG>(f.cbFrame));
+    BenchCallback::ReadFrame(f.pWork, static_cast<LONG>(f.cbFrame));
     f.OutKept();
 }
 void RepeatEverySecond(Floor& f, int n)
@@ -148,17 +172,21 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
     // Each mode's floor has buffers of its own, as each transform has its
     // own working buffer and last frame; input and output are shared by all,
     // as the samples are.
-    std::vector<BYTE> input(cbFrame, 0x5A), output(cbFrame, 0);
+    BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
+    std::vector<std::unique_ptr<BenchBlock>> blocks;
     Floor floors[kModeCount];
     for (Floor& floor : floors)
     {
+        blocks.push_back(std::make_unique<BenchBlock>(cbFrame, 0));
+        blocks.push_back(std::make_unique<BenchBlock>(cbFrame, 0));
         floor.cbFrame = cbFrame;
         floor.cbRow = ((size.bitCount * size.width + 31) >> 3) & ~3u;
-        floor.pInput = input.data();
-        floor.pOutput = output.data();
-        floor.work.assign(cbFrame, 0);
-        floor.last.assign(cbFrame, 0);
+        floor.pInput = input.Data();
+        floor.pOutput = output.Data();
+        floor.pWork = blocks[blocks.size() - 2]->Data();
+        floor.pLast = blocks.back()->Data();
         floor.pOwner = &owner;
+        if (!floor.pInput || !floor.pOutput || !floor.pWork || !floor.pLast) return;
     }
 
     const bool bPeer = pPeer && pPeer->Start(size);
