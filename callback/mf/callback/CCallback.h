@@ -4,12 +4,12 @@
 // the position. Its IUnknown is the transform's.
 
 #include "QxFVCallback.h"
+#include "callback/CFrameBuffers.h"
 #include "mf/MyAttributes.h"
 #include "mf/MyAttributesCallback.h"
 #include "transform/VideoTypeRules.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
-#include "util/GlobalBlock.h"
 #include "util/SlimLock.h"
 
 #include <mfobjects.h>
@@ -51,10 +51,12 @@ public:
     // its name cache with the type information's own lookup).
     static CTypeInfoCache& TypeInfoCache();
 
-    // The stage: runs on the working sample of every frame, under the
-    // transform lock. S_OK: the frame goes on; S_FALSE: it is dropped and the
-    // next frame that goes on is marked as a discontinuity.
-    HRESULT DeliverToCallback(IMFSample* pSample);
+    // The stage: runs on the working sample of every frame (already in the
+    // output's row order), under the transform lock. S_OK and other successes:
+    // the frame in *ppFrame goes on (the working sample, or the last frame
+    // kept); S_FALSE: the frame is dropped and the next frame that goes on is
+    // marked as a discontinuity. The mark is set on pSample.
+    HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
 
     // Whether a frame would reach an application's callback now. Without one
     // the stage leaves every frame untouched.
@@ -85,7 +87,8 @@ protected:
     OutputFormat m_outFormat;  // the frame description of the output type
     BOOL m_bFlip = FALSE;
     WORD m_wInBitCount = 0;
-    CGlobalBlock m_lastFrame;
+    // The working buffer and the last frame; used under the transform lock.
+    CFrameBuffers m_frames;
 
     // Written by the OutputPalette property, read by the output types offered.
     CSlimLock m_paletteLock;
@@ -93,9 +96,9 @@ protected:
     BOOL m_bPaletteSet = FALSE;
 
 private:
-    HRESULT FlipSample(IMFSample* pSample);
     void ApplyPendingCallbacks();
-    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback);
+    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
+    void MarkDiscontinuity(IMFSample* pSample);
     HRESULT EnsureStore();
     struct ReleasedBindings;
     void BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);

@@ -5,6 +5,7 @@
 #include "callback/CCallback.h"
 #include "transform/VideoTypeRules.h"
 #include "mf/BaseObject.h"
+#include "mf/FrameCopy.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 
@@ -63,6 +64,9 @@ public:
 
     // Read by tests: the state that the stage and the pipeline rely on.
     BOOL FlipForTesting() const { return m_bFlip; }
+    // The benchmark compares both ways of storing into the host's buffers.
+    void SetStreamingToHostForTesting(bool bStreaming) { m_frameCopy.SetStreamingToHost(bStreaming); }
+    bool StreamsToHostForTesting() const { return m_frameCopy.StreamsToHost(); }
 
 private:
     CMFTCallback();
@@ -80,10 +84,8 @@ private:
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
-    HRESULT PrepareWorkSample();
-    HRESULT CopySampleData(IMFSample* pSource, IMFSample* pDestination);
+    HRESULT CopySampleData(IMFSample* pSource, IMFSample* pDestination, bool bFlip, FrameTarget target);
     HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
-    void ReleaseWorkSample();
 
     volatile LONG m_nRefCount = 1;
 
@@ -104,7 +106,6 @@ private:
     // Raised by the automation interface without the transform lock.
     volatile LONG m_bFormatChanged = FALSE;
 
-    // The working sample, reused from frame to frame while nothing else holds it.
-    ComPtr<IMFSample> m_pWorkSample;
-    ComPtr<IMFMediaBuffer> m_pWorkBuffer;
+    // How a frame of the input type is copied; chosen when the type is set.
+    CFrameCopy m_frameCopy;
 };
