@@ -1,6 +1,7 @@
 // Entry points of the DLL and its class table.
 #include "Module.h"
 #include "QxFVCallback.h"
+#include "aboutprp/CAboutProperties.h"
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
 #include "callback/CTransformPS.h"
@@ -20,6 +21,7 @@ struct ClassEntry
 
 const ClassEntry g_ClassFactories[] = {
     { &CLSID_QxFVCallback, &CMFTCallback::CreateInstance },
+    { &CLSID_QxFVCallbackAbout, &CAboutProperties::CreateInstance },
 };
 }
 
