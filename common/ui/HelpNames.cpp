@@ -61,6 +61,7 @@ bool MakeCampaign(const char* pszProductName, char* pszOut, size_t cbOut)
 
 bool BuildProductLink(const char* pszProductName, char* pszLink, size_t cbLink)
 {
+    if (cbLink) pszLink[0] = '\0';
     char szCampaign[MAX_NAME];
     if (!MakeCampaign(pszProductName, szCampaign, sizeof(szCampaign))) return false;
 
@@ -89,6 +90,7 @@ bool MakePageHelpFileName(const char* pszName, char* pszFile, size_t cbFile)
 
 bool MakeOnlineHelpAddress(const char* pszName, ComponentHelpKind kind, char* pszAddress, size_t cbAddress)
 {
+    if (cbAddress) pszAddress[0] = '\0';
     char szName[MAX_NAME];
     if (!DropMF(pszName, kind, szName, sizeof(szName))) return false;
 
@@ -107,6 +109,7 @@ bool MakeOnlineHelpAddress(const char* pszName, ComponentHelpKind kind, char* ps
 
 bool MakeLocalHelpTopic(const char* pszName, ComponentHelpKind kind, char* pszTopic, size_t cbTopic)
 {
+    if (cbTopic) pszTopic[0] = '\0';
     char szName[MAX_NAME];
     if (!DropMF(pszName, kind, szName, sizeof(szName))) return false;
 
