@@ -1,6 +1,7 @@
 // The About page inside the platform's property frame, on a display: what it
 // shows, the link under the mouse, and the help that F1 opens.
 #include "aboutframe/PropertyFrameThread.h"
+#include "aboutframe/ScreenPixels.h"
 #include "aboutframe/ShellRecorder.h"
 #include "aboutprp/AboutResources.h"
 #include "ui/FrameHelpHook.h"
@@ -158,30 +159,6 @@ TEST_F(AboutFrameTest, ShowsTheNameAndTheCopyrightRangeEndingIn2021)
     EXPECT_EQ(PRODUCT, szName);
     EXPECT_NE(nullptr, strstr(szCopyright, "-2021 ")) << szCopyright;
     EXPECT_EQ(nullptr, strstr(szCopyright, "%d")) << szCopyright;
-}
-
-// The pixels of a window as the screen shows them, 0x00RRGGBB each.
-std::vector<DWORD> ScreenPixels(HWND hWnd, SIZE* pSize)
-{
-    RECT rc = {};
-    GetWindowRect(hWnd, &rc);
-    SIZE size = { rc.right - rc.left, rc.bottom - rc.top };
-    std::vector<DWORD> pixels(static_cast<size_t>(size.cx) * size.cy);
-    BITMAPINFO info = {};
-    info.bmiHeader = { sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
-    HDC hScreen = GetDC(nullptr);
-    HDC hMem = CreateCompatibleDC(hScreen);
-    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, size.cx, size.cy);
-    HGDIOBJ hOld = SelectObject(hMem, hBitmap);
-    BitBlt(hMem, 0, 0, size.cx, size.cy, hScreen, rc.left, rc.top, SRCCOPY);
-    SelectObject(hMem, hOld);
-    GetDIBits(hMem, hBitmap, 0, size.cy, pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(hBitmap);
-    DeleteDC(hMem);
-    ReleaseDC(nullptr, hScreen);
-    for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
-    *pSize = size;
-    return pixels;
 }
 
 DWORD AsPixel(COLORREF colour) { return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour); }
