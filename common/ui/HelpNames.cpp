@@ -17,6 +17,15 @@ bool IsSpecial(char ch)
     return ch != '\0' && strchr("\\/:*?\"<>|()-", ch) != nullptr;
 }
 
+// Appends the name as file names and topics hold it: no spaces, no specials.
+void AppendFileNameChars(CFixedText& out, const char* pszName)
+{
+    for (const char* p = pszName; *p; ++p)
+    {
+        if (*p != ' ' && !IsSpecial(*p)) out.Append(*p);
+    }
+}
+
 // Web addresses carry no spaces, dots or brackets in their last part.
 char ToAddressChar(char ch)
 {
@@ -78,10 +87,7 @@ bool BuildProductLink(const char* pszProductName, char* pszLink, size_t cbLink)
 bool MakePageHelpFileName(const char* pszName, char* pszFile, size_t cbFile)
 {
     CFixedText file(pszFile, cbFile);
-    for (const char* p = pszName; *p; ++p)
-    {
-        if (*p != ' ' && !IsSpecial(*p)) file.Append(*p);
-    }
+    AppendFileNameChars(file, pszName);
     file.Append(".htm");
     if (file.Fits()) return true;
     pszFile[0] = '\0';
@@ -114,10 +120,7 @@ bool MakeLocalHelpTopic(const char* pszName, ComponentHelpKind kind, char* pszTo
     if (!DropMF(pszName, kind, szName, sizeof(szName))) return false;
 
     CFixedText topic(pszTopic, cbTopic);
-    for (const char* p = szName; *p; ++p)
-    {
-        if (*p != ' ' && !IsSpecial(*p)) topic.Append(*p);
-    }
+    AppendFileNameChars(topic, szName);
     if (topic.Fits()) return true;
     pszTopic[0] = '\0';
     return false;

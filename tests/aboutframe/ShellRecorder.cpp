@@ -16,18 +16,7 @@ std::string ProgramFolder()
     return path.substr(0, path.rfind('\\') + 1);
 }
 
-bool SetDefault(const std::string& key, const std::string& value)
-{
-    HKEY hKey = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr) != ERROR_SUCCESS)
-        return false;
-    LONG result = RegSetValueExA(hKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(hKey);
-    return result == ERROR_SUCCESS;
-}
-
-bool SetNamed(const std::string& key, const char* pszName, const std::string& value)
+bool SetValue(const std::string& key, const char* pszName, const std::string& value)
 {
     HKEY hKey = nullptr;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr) != ERROR_SUCCESS)
@@ -37,6 +26,8 @@ bool SetNamed(const std::string& key, const char* pszName, const std::string& va
     RegCloseKey(hKey);
     return result == ERROR_SUCCESS;
 }
+
+bool SetDefault(const std::string& key, const std::string& value) { return SetValue(key, nullptr, value); }
 
 bool RecorderRuns()
 {
@@ -63,7 +54,7 @@ ShellRecorder::ShellRecorder()
     // The shell asks the web scheme's own key and the file type's key.
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "https");
     m_fRegistered = SetDefault("https", "URL:HyperText Transfer Protocol with privacy") &&
-                    SetNamed("https", "URL Protocol", "") && SetWebOpens(true) &&
+                    SetValue("https", "URL Protocol", "") && SetWebOpens(true) &&
                     SetDefault(".htm", "QxTest.htmfile") &&
                     SetDefault("QxTest.htmfile\\shell\\open\\command", "\"" + m_recorder + "\" \"" + m_log + "\" \"%1\"");
 }
