@@ -234,6 +234,30 @@ const ClickCase kClickCases[] = {
 INSTANTIATE_TEST_SUITE_P(Link, AboutFrameClickTest, testing::ValuesIn(kClickCases),
                          [](const testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
 
+TEST_F(AboutFrameTest, PressReleasedOutsideThePageIsNoClickLater)
+{
+    HWND hLink = m_frame.Control(IDC_ABOUT_LINK);
+    // Released on the frame below its tabs, where the page does not see it.
+    HWND hTabs = FindWindowExA(m_frame.Frame(), nullptr, "SysTabControl32", nullptr);
+    ASSERT_NE(nullptr, hTabs);
+    RECT rcTabs = {};
+    GetWindowRect(hTabs, &rcTabs);
+    MoveMouseTo(hLink);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_MOVE, { rcTabs.left + 4, rcTabs.bottom + 4 });
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    // A press elsewhere in the page and a release on the link.
+    MoveMouseTo(m_frame.Control(IDC_ABOUT_NAME));
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    MoveMouseTo(hLink);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(g_pShell->WaitForOpened(1));
+    EXPECT_EQ(std::vector<std::string>{ LINK }, g_pShell->Settle());
+}
+
 // Folders of the local help path, each made with the files it names.
 struct HelpFolder
 {
