@@ -392,6 +392,21 @@ const HelpCase kHelpCases[] = {
 INSTANTIATE_TEST_SUITE_P(Help, AboutFrameHelpTest, testing::ValuesIn(kHelpCases),
                          [](const testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
+TEST_F(AboutFrameTest, F1KeyWithTheFocusInThePageOpensTheHelpOnce)
+{
+    m_frame.Run([&] {
+        SetForegroundWindow(m_frame.Frame());
+        SetFocus(m_frame.Control(IDC_ABOUT_LINK));
+    });
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_F1;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    ASSERT_TRUE(g_pShell->WaitForOpened(1));
+    EXPECT_EQ(std::vector<std::string>{ ONLINE_HELP }, g_pShell->Settle());
+}
+
 TEST_F(AboutFrameTest, HelpOfThePageShowsNoBoxWithoutAHelpPath)
 {
     ASSERT_TRUE(g_pShell->SetWebOpens(false));

@@ -102,3 +102,31 @@ TEST(HelpNames, FilterHelpKeepsTheMFAndUsesTheFilterSection)
     EXPECT_STREQ("MorvaneMFVideoCallbackTransform", sz);
 }
 }
+
+#include "ui/ComponentHelp.h"
+
+namespace
+{
+struct TooLongCase
+{
+    const char* label;
+    size_t cchName;
+};
+
+class ComponentHelpTooLongTest : public testing::TestWithParam<TooLongCase> {};
+
+// Names whose help paths cannot be built give -2 before the shell or the
+// registry is asked anything.
+TEST_P(ComponentHelpTooLongTest, GivesMinusTwo)
+{
+    EXPECT_EQ(-2, ShowComponentHelp(std::string(GetParam().cchName, 'n').c_str(), COMPONENT_HELP_TRANSFORM));
+}
+
+const TooLongCase kTooLongCases[] = {
+    { "LongerThanAnyPath", 300 },
+    { "PageFileDoesNotFit", 255 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Help, ComponentHelpTooLongTest, testing::ValuesIn(kTooLongCases),
+                         [](const testing::TestParamInfo<TooLongCase>& info) { return info.param.label; });
+}
