@@ -250,3 +250,33 @@ const HookCase kHookCases[] = {
 INSTANTIATE_TEST_SUITE_P(Frame, FrameHelpHookTest, testing::ValuesIn(kHookCases),
                          [](const testing::TestParamInfo<HookCase>& info) { return info.param.name; });
 }
+
+namespace
+{
+// Two pages of one process share the static control class: whichever order
+// their hands come and go in, the class ends with a cursor.
+TEST_F(AboutPageTest, TwoPagesShowingTheHandLeaveTheClassWithACursor)
+{
+    TestFrameWindow otherFrame;
+    ComPtr<IPropertyPage> pSecond = CreateAboutPage();
+    ASSERT_TRUE(pSecond);
+    ASSERT_EQ(S_OK, GiveObject(m_pPage.Get()));
+    ASSERT_EQ(S_OK, GiveObject(pSecond.Get()));
+    ASSERT_EQ(S_OK, ActivateIn(m_pPage.Get(), m_frame.Get()));
+    ASSERT_EQ(S_OK, ActivateIn(pSecond.Get(), otherFrame.Get()));
+    HWND hFirst = GetWindow(m_frame.Get(), GW_CHILD), hSecond = GetWindow(otherFrame.Get(), GW_CHILD);
+    const ULONG_PTR classCursor = GetClassLongPtrA(GetDlgItem(hFirst, IDC_ABOUT_NAME), GCLP_HCURSOR);
+
+    // The mouse goes from the first page's link straight to the second's.
+    for (HWND hPage : { hFirst, hSecond })
+    {
+        SendMessageA(hPage, WM_SETCURSOR, reinterpret_cast<WPARAM>(GetDlgItem(hPage, IDC_ABOUT_LINK)),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    }
+    ASSERT_EQ(S_OK, m_pPage->Deactivate());
+    SendMessageA(hSecond, WM_SETCURSOR, reinterpret_cast<WPARAM>(GetDlgItem(hSecond, IDC_ABOUT_NAME)),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(classCursor, GetClassLongPtrA(GetDlgItem(hSecond, IDC_ABOUT_NAME), GCLP_HCURSOR));
+    ASSERT_EQ(S_OK, pSecond->Deactivate());
+}
+}

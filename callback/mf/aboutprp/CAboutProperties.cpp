@@ -121,6 +121,9 @@ void CAboutProperties::ShowHandCursor()
     // With no class cursor the link's own default handling leaves the hand.
     m_hCursorClassWnd = GetDlgItem(m_hDialog, IDC_ABOUT_LINK);
     m_hLinkClassCursor = GetClassLongPtrA(m_hCursorClassWnd, GCLP_HCURSOR);
+    // Another page of the process may have taken it away just now: the class
+    // gets the static control's own arrow back then, never none.
+    if (!m_hLinkClassCursor) m_hLinkClassCursor = reinterpret_cast<ULONG_PTR>(LoadCursor(nullptr, IDC_ARROW));
     SetClassLongPtrA(m_hCursorClassWnd, GCLP_HCURSOR, 0);
     m_hPrevCursor = SetCursor(LoadCursor(nullptr, IDC_HAND));
     m_fHandCursor = TRUE;
