@@ -225,7 +225,7 @@ TEST_F(AboutPageTest, PageInfoNamesTitleSizeAndHelpFile)
     PageInfo before;
     memset(&before.info, 0xCD, sizeof(before.info));
     ASSERT_EQ(S_OK, m_pPage->GetPageInfo(&before.info));
-    EXPECT_EQ(28u, before.info.cb);
+    EXPECT_EQ(sizeof(PROPPAGEINFO), before.info.cb);  // 28 in a 32-bit process
     EXPECT_STREQ(L"About", before.info.pszTitle);
     EXPECT_STREQ(L".htm", before.info.pszHelpFile);
     EXPECT_EQ(nullptr, before.info.pszDocString);
