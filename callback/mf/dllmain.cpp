@@ -2,6 +2,7 @@
 #include "Module.h"
 #include "ServerRegistration.h"
 #include "QxFVCallback.h"
+#include "aboutprp/CAboutProperties.h"
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
 #include "callback/CTransformPS.h"
@@ -21,6 +22,7 @@ struct ClassEntry
 
 const ClassEntry g_ClassFactories[] = {
     { &CLSID_QxFVCallback, &CMFTCallback::CreateInstance },
+    { &CLSID_QxFVCallbackAbout, &CAboutProperties::CreateInstance },
 };
 }
 
