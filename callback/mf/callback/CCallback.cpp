@@ -116,12 +116,21 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback)
     if (hrCallback == VDCALBK_ERR_OK) std::memcpy(m_lastFrame.Data(), lock.Data(), cbImage);
     else std::memcpy(lock.Data(), m_lastFrame.Data(), cbImage);
 
-    if (m_bDiscontinuity)
-    {
-        pSample->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
-        m_bDiscontinuity = FALSE;
-    }
+    // The mark stays pending until the pipeline has delivered this frame.
+    if (m_bDiscontinuity) pSample->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
     return S_OK;
+}
+
+BOOL CCallback::DiscontinuityPending()
+{
+    CAutoLock lock(m_csCallback);
+    return m_bDiscontinuity;
+}
+
+void CCallback::OnFrameDelivered()
+{
+    CAutoLock lock(m_csCallback);
+    m_bDiscontinuity = FALSE;
 }
 
 HRESULT CCallback::SetPositionBase(LONGLONG rtStart, LONGLONG /*rtStop*/, double /*rate*/)

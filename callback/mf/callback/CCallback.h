@@ -26,6 +26,12 @@ public:
     // next frame that goes on is marked as a discontinuity.
     HRESULT DeliverToCallback(IMFSample* pSample);
 
+    // A frame was dropped since the last frame delivered: the next frame
+    // delivered is marked. The pipeline clears the mark once a frame has
+    // reached the host's output sample, so a failed delivery keeps it.
+    BOOL DiscontinuityPending();
+    void OnFrameDelivered();
+
     // Whether a frame would reach an application's callback now. Without one
     // the stage leaves every frame untouched.
     bool IsCallbackBound();

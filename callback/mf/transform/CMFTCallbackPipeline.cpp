@@ -73,6 +73,10 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessOutput(DWORD dwFlags, DWORD cOutp
 
     LONGLONG rtTime = 0, rtDuration = 0;
     if (FAILED(hr = CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration))) return hr;
+    // Written on every frame: a host that reuses its samples must not see an
+    // old mark. A failed write is no reason to lose the frame.
+    pOutput->SetUINT32(MFSampleExtension_Discontinuity, DiscontinuityPending() ? TRUE : FALSE);
+    OnFrameDelivered();
     SetPositionBase(rtTime, rtTime + rtDuration, 1.0);
     return S_OK;
 }
@@ -110,12 +114,7 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     hr = DeliverToCallback(pWork.Get());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
-    if (FAILED(hr = CopySampleData(pWork.Get(), pOutput))) return hr;
-
-    UINT32 bDiscontinuity = FALSE;
-    if (SUCCEEDED(pWork->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity)) && bDiscontinuity)
-        pOutput->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
-    return S_OK;
+    return CopySampleData(pWork.Get(), pOutput);
 }
 
 // The working sample carries nothing from one frame to the next but its

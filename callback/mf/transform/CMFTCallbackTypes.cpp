@@ -125,18 +125,33 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IM
     return S_OK;
 }
 
+// A partial type, without a frame size (as the enumeration offers them),
+// passes a test; a type that describes frames is derived as a real set would
+// derive it, so a test and a real set of the same type agree.
 HRESULT CMFTCallback::CheckInputType(IMFMediaType* pmt)
 {
     assert("pmt != NULL" && pmt != nullptr);
-    return CheckSupportedType(pmt);
+    HRESULT hr = CheckSupportedType(pmt);
+    if (FAILED(hr) || !HasFrameSize(pmt)) return hr;
+    InputFormat format;
+    return DeriveInputFormat(pmt, &format);
 }
 
 // *pbFlip: the orientation result when the type was matched to the input type.
 HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip)
 {
     assert("pmt != NULL" && pmt != nullptr);
-    if (!m_pInType) return CheckSupportedType(pmt);
-    return CheckTransform(m_pInType.Get(), pmt, pbFlip) == S_OK ? S_OK : MF_E_INVALIDMEDIATYPE;
+    if (!m_pInType)
+    {
+        HRESULT hr = CheckSupportedType(pmt);
+        if (FAILED(hr) || !HasFrameSize(pmt)) return hr;
+        OutputFormat format;
+        return DeriveOutputFormat(pmt, &format);
+    }
+    if (CheckTransform(m_pInType.Get(), pmt, pbFlip) != S_OK) return MF_E_INVALIDMEDIATYPE;
+    OutputFormat format;
+    if (FAILED(DeriveOutputFormat(pmt, &format)) || !FormatsFit(m_inFormat, format)) return MF_E_INVALIDMEDIATYPE;
+    return S_OK;
 }
 
 // A type is applied whole or not at all: a derivation that fails leaves every

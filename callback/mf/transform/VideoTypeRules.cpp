@@ -7,7 +7,6 @@
 
 #include <mfapi.h>
 #include <uuids.h>
-#include <cstdlib>
 
 using MediaFoundationSamples::VideoType;
 
@@ -40,6 +39,29 @@ HRESULT ToUInt32(UINT64 value, UINT32* pOut)
     if (value > 0xFFFFFFFFull) return MF_E_INVALIDMEDIATYPE;
     *pOut = static_cast<UINT32>(value);
     return S_OK;
+}
+
+// The frame description gives the application signed 32-bit values, and a
+// frame of no rows or no columns carries nothing.
+const UINT32 kMaxDimension = 0x7FFFFFFF;
+
+HRESULT ReadFrameDimensions(IMFMediaType* pmt, UINT32* pWidth, UINT32* pHeight)
+{
+    HRESULT hr = VideoType(pmt).GetFrameDimensions(pWidth, pHeight);
+    if (FAILED(hr)) return hr;
+    if (*pWidth == 0 || *pHeight == 0 || *pWidth > kMaxDimension || *pHeight > kMaxDimension)
+        return MF_E_INVALIDMEDIATYPE;
+    return S_OK;
+}
+
+// Bytes of one image: MF_MT_SAMPLE_SIZE when set and not 0, else the header's
+// biSizeImage when not 0, else the DIB image size. Input and output alike.
+UINT32 ImageBytes(IMFMediaType* pmt, const BITMAPINFOHEADER& bmi, UINT32 cbDib)
+{
+    UINT32 cbSampleSize = 0;
+    if (SUCCEEDED(pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &cbSampleSize)) && cbSampleSize != 0) return cbSampleSize;
+    if (bmi.biSizeImage != 0) return bmi.biSizeImage;
+    return cbDib;
 }
 }
 
@@ -94,11 +116,16 @@ HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip
     return S_OK;
 }
 
+bool HasFrameSize(IMFMediaType* pmt)
+{
+    UINT64 frameSize = 0;
+    return SUCCEEDED(pmt->GetUINT64(MF_MT_FRAME_SIZE, &frameSize));
+}
+
 HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 {
-    VideoType type(pmt);
     UINT32 width, height;
-    HRESULT hr = type.GetFrameDimensions(&width, &height);
+    HRESULT hr = ReadFrameDimensions(pmt, &width, &height);
     if (FAILED(hr)) return hr;
 
     CFormatDescription description;
@@ -110,13 +137,7 @@ HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
     format.wBitCount = bmi.biBitCount;
     if (FAILED(hr = ToUInt32(DibImageBytes(format.wBitCount, width, height), &format.cbFrame))) return hr;
 
-    UINT32 cbSampleSize = 0;
-    if (SUCCEEDED(pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &cbSampleSize)) && cbSampleSize != 0)
-        format.cbImage = cbSampleSize;
-    else if (bmi.biSizeImage != 0)
-        format.cbImage = bmi.biSizeImage;
-    else
-        format.cbImage = format.cbFrame;
+    format.cbImage = ImageBytes(pmt, bmi, format.cbFrame);
 
     // A working buffer smaller than the frame could never carry one.
     if (format.cbImage < format.cbFrame) return MF_E_INVALIDMEDIATYPE;
@@ -127,31 +148,36 @@ HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 
 HRESULT DeriveOutputFormat(IMFMediaType* pmt, OutputFormat* pFormat)
 {
-    OutputFormat format;
-    HRESULT hr = pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &format.cbSample);
-    if (FAILED(hr)) return hr;
-    if (format.cbSample == 0) return MF_E_INVALIDMEDIATYPE;
-
     UINT32 width, height;
-    if (FAILED(hr = VideoType(pmt).GetFrameDimensions(&width, &height))) return hr;
-    format.nWidth = width;
-    format.nHeight = static_cast<INT32>(height);
+    HRESULT hr = ReadFrameDimensions(pmt, &width, &height);
+    if (FAILED(hr)) return hr;
 
     CFormatDescription description;
     if (FAILED(hr = description.Init(pmt))) return hr;
     BITMAPINFOHEADER bmi;
     if (FAILED(hr = description.GetBitmapHeader(&bmi))) return hr;
+
+    OutputFormat format;
+    format.nWidth = width;
+    format.nHeight = static_cast<INT32>(height);
     format.nBitCount = bmi.biBitCount;
     format.bTopDown = bmi.biHeight < 0;
+    if (FAILED(hr = ToUInt32(DibImageBytes(format.nBitCount, width, height), &format.cbImage))) return hr;
 
-    const UINT64 rows = static_cast<UINT64>(std::llabs(static_cast<long long>(format.nHeight)));
-    if (FAILED(hr = ToUInt32(DibRowBytes(format.nBitCount, format.nWidth) * rows, &format.cbImage))) return hr;
+    // The application is told the sample size as a signed 32-bit value.
+    format.cbSample = ImageBytes(pmt, bmi, format.cbImage);
+    if (format.cbSample == 0 || format.cbSample > kMaxDimension) return MF_E_INVALIDMEDIATYPE;
 
     *pFormat = format;
     return S_OK;
 }
 
+// Every length that a copy, the flip or the call-out uses, against the
+// working buffer of m_cbInImage bytes; the last-frame block is cbSample bytes
+// and the host's output buffer is sized like the working one.
 bool FormatsFit(const InputFormat& input, const OutputFormat& output)
 {
-    return output.cbSample <= input.cbImage && output.cbImage <= input.cbImage;
+    const UINT64 cbWork = input.cbImage;
+    return static_cast<UINT64>(input.cbFrame) <= cbWork && static_cast<UINT64>(output.cbSample) <= cbWork
+           && static_cast<UINT64>(output.cbImage) <= cbWork;
 }
