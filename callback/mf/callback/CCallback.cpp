@@ -1,5 +1,7 @@
 #include "callback/CCallback.h"
 
+#include "diagnostics/TraceFailure.h"
+
 #include "callback/CTransformPS.h"
 #include "callback/FlipVertical.h"
 #include "diagnostics/Trace.h"
@@ -69,10 +71,9 @@ bool CCallback::IsCallbackBound()
 HRESULT CCallback::FlipSample(IMFSample* pSample)
 {
     ComPtr<IMFMediaBuffer> pBuffer;
-    HRESULT hr = pSample->ConvertToContiguousBuffer(&pBuffer);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(pSample->ConvertToContiguousBuffer(&pBuffer));
     CBufferLock lock(pBuffer.Get());
-    if (FAILED(hr = lock.Lock())) return hr;
+    RETURN_IF_FAILED(lock.Lock());
     return FlipVertical(m_outFormat.nWidth, m_outFormat.nHeight, m_outFormat.nBitCount, lock.Data(), lock.MaxLength());
 }
 
@@ -111,8 +112,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback)
 
     // Both copies move one image; neither buffer may be shorter than that.
     const DWORD cbImage = m_outFormat.cbSample;
-    if (!m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage)
-        return MF_E_BUFFERTOOSMALL;
+    RETURN_HR_IF(MF_E_BUFFERTOOSMALL, !m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage);
     if (hrCallback == VDCALBK_ERR_OK) std::memcpy(m_lastFrame.Data(), lock.Data(), cbImage);
     else std::memcpy(lock.Data(), m_lastFrame.Data(), cbImage);
 

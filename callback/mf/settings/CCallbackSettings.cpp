@@ -2,6 +2,8 @@
 // settings-change handler and the registry.
 #include "callback/CCallback.h"
 
+#include "diagnostics/TraceFailure.h"
+
 #include "Module.h"
 #include "callback/CTransformPS.h"
 #include "settings/SettingsRegistry.h"
@@ -21,8 +23,7 @@ HRESULT CCallback::EnsureStore()
 {
     if (m_pSettings) return S_OK;
     ComPtr<MyAttributes> pStore;
-    HRESULT hr = MyAttributes::CreateInstance(2, &pStore);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MyAttributes::CreateInstance(2, &pStore));
     m_pSettings = std::move(pStore);
     m_pSettings->SetCallback(this);
     return ResetToDefaults();
@@ -41,11 +42,10 @@ HRESULT CCallback::ResetToDefaults()
 
 HRESULT CCallback::LoadAttributes()
 {
-    HRESULT hr = EnsureStore();
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(EnsureStore());
 
     bool bLoaded = false;
-    hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
+    HRESULT hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
     if (FAILED(hr))
     {
         ResetToDefaults();

@@ -63,6 +63,25 @@ private:
     CMFTCallback();
     ~CMFTCallback() override;
 
+    // The bodies of the IMFTransform operations, which trace their arguments
+    // and results around them (CMFTCallbackEntry.cpp).
+    HRESULT OnGetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum, DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum);
+    HRESULT OnGetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams);
+    HRESULT OnGetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo);
+    HRESULT OnGetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo);
+    HRESULT OnGetAttributes(IMFAttributes** ppAttributes);
+    HRESULT OnGetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags);
+    HRESULT OnGetOutputStatus(DWORD* pdwFlags);
+    HRESULT OnProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR ulParam);
+    HRESULT OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType);
+    HRESULT OnGetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType);
+    HRESULT OnSetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags);
+    HRESULT OnSetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags);
+    HRESULT OnGetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType);
+    HRESULT OnGetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType);
+    HRESULT OnProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags);
+    HRESULT OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount, MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus);
+
     // Negotiation helpers (CMFTCallbackTypes.cpp).
     HRESULT CheckInputType(IMFMediaType* pmt);
     HRESULT CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip);

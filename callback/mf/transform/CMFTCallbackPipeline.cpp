@@ -1,6 +1,8 @@
 // The sample pipeline: one input sample held, one output sample produced.
 #include "transform/CMFTCallback.h"
 
+#include "diagnostics/TraceFailure.h"
+
 #include "util/BufferLock.h"
 
 #include <mfapi.h>
@@ -17,7 +19,7 @@ bool IsSharedElsewhere(IMFSample* pSample)
 }
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
+HRESULT CMFTCallback::OnProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
 {
     if (!pSample) return E_POINTER;
     if (dwFlags != 0) return E_INVALIDARG;
@@ -28,8 +30,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFS
     if (FAILED(m_hrTypePair)) return m_hrTypePair;
 
     DWORD cBuffers = 0;
-    HRESULT hr = pSample->GetBufferCount(&cBuffers);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
     if (cBuffers == 0) return E_FAIL;
     if (cBuffers > 1) return MF_E_SAMPLE_HAS_TOO_MANY_BUFFERS;
 
@@ -37,8 +38,8 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFS
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
-                                                      MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
+HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
+                                      MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
 {
     if (dwFlags != 0) return E_INVALIDARG;
     if (!pOutputSamples || !pdwStatus) return E_POINTER;
@@ -72,7 +73,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessOutput(DWORD dwFlags, DWORD cOutp
     *pdwStatus = 0;
 
     LONGLONG rtTime = 0, rtDuration = 0;
-    if (FAILED(hr = CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration))) return hr;
+    RETURN_IF_FAILED(CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration));
     // Written on every frame: a host that reuses its samples must not see an
     // old mark. A failed write is no reason to lose the frame.
     pOutput->SetUINT32(MFSampleExtension_Discontinuity, DiscontinuityPending() ? TRUE : FALSE);
@@ -83,16 +84,15 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessOutput(DWORD dwFlags, DWORD cOutp
 
 HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration)
 {
-    HRESULT hr;
     LONGLONG value = 0;
     if (SUCCEEDED(pInput->GetSampleDuration(&value)))
     {
-        if (FAILED(hr = pOutput->SetSampleDuration(value))) return hr;
+        RETURN_IF_FAILED(pOutput->SetSampleDuration(value));
         *prtDuration = value;
     }
     if (SUCCEEDED(pInput->GetSampleTime(&value)))
     {
-        if (FAILED(hr = pOutput->SetSampleTime(value))) return hr;
+        RETURN_IF_FAILED(pOutput->SetSampleTime(value));
         *prtTime = value;
     }
     return S_OK;
@@ -104,14 +104,13 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     // instead of two.
     if (!IsCallbackBound()) return CopySampleData(pInput, pOutput);
 
-    HRESULT hr = PrepareWorkSample();
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(PrepareWorkSample());
     // Keep the working sample alive even if the stage drops the cached one.
     ComPtr<IMFSample> pWork(m_pWorkSample.Get());
 
-    if (FAILED(hr = CopySampleData(pInput, pWork.Get()))) return hr;
+    RETURN_IF_FAILED(CopySampleData(pInput, pWork.Get()));
 
-    hr = DeliverToCallback(pWork.Get());
+    const HRESULT hr = DeliverToCallback(pWork.Get());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
     return CopySampleData(pWork.Get(), pOutput);
@@ -126,17 +125,15 @@ HRESULT CMFTCallback::PrepareWorkSample()
 
     if (m_pWorkSample)
     {
-        HRESULT hr = m_pWorkSample->DeleteAllItems();
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(m_pWorkSample->DeleteAllItems());
         return m_pWorkBuffer->SetCurrentLength(0);
     }
 
     ComPtr<IMFSample> pSample;
-    HRESULT hr = MFCreateSample(&pSample);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MFCreateSample(&pSample));
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(hr = MFCreateMemoryBuffer(m_inFormat.cbImage, &pBuffer))) return hr;
-    if (FAILED(hr = pSample->AddBuffer(pBuffer.Get()))) return hr;
+    RETURN_IF_FAILED(MFCreateMemoryBuffer(m_inFormat.cbImage, &pBuffer));
+    RETURN_IF_FAILED(pSample->AddBuffer(pBuffer.Get()));
 
     m_pWorkSample = std::move(pSample);
     m_pWorkBuffer = std::move(pBuffer);
@@ -157,16 +154,15 @@ HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, IMFSample* pDestination
     const DWORD cbFrame = m_inFormat.cbFrame;
 
     ComPtr<IMFMediaBuffer> pSourceBuffer, pDestinationBuffer;
-    HRESULT hr = pSource->ConvertToContiguousBuffer(&pSourceBuffer);
-    if (FAILED(hr)) return hr;
-    if (FAILED(hr = pDestination->ConvertToContiguousBuffer(&pDestinationBuffer))) return hr;
+    RETURN_IF_FAILED(pSource->ConvertToContiguousBuffer(&pSourceBuffer));
+    RETURN_IF_FAILED(pDestination->ConvertToContiguousBuffer(&pDestinationBuffer));
 
     CBufferLock sourceLock(pSourceBuffer.Get());
-    if (FAILED(hr = sourceLock.Lock())) return hr;
+    RETURN_IF_FAILED(sourceLock.Lock());
     CBufferLock destinationLock(pDestinationBuffer.Get());
-    if (FAILED(hr = destinationLock.Lock())) return hr;
+    RETURN_IF_FAILED(destinationLock.Lock());
 
-    if (sourceLock.MaxLength() < cbFrame || destinationLock.MaxLength() < cbFrame) return MF_E_BUFFERTOOSMALL;
+    RETURN_HR_IF(MF_E_BUFFERTOOSMALL, sourceLock.MaxLength() < cbFrame || destinationLock.MaxLength() < cbFrame);
 
     std::memcpy(destinationLock.Data(), sourceLock.Data(), cbFrame);
     pDestinationBuffer->SetCurrentLength(cbFrame);

@@ -1,5 +1,7 @@
 #include "transform/VideoTypeRules.h"
 
+#include "diagnostics/TraceFailure.h"
+
 #include "diagnostics/Trace.h"
 #include "mf/DibLayout.h"
 #include "mf/FormatDescription.h"
@@ -36,7 +38,7 @@ GUID EffectiveFormatType(IMFMediaType* pmt, const CFormatDescription& descriptio
 
 HRESULT ToUInt32(UINT64 value, UINT32* pOut)
 {
-    if (value > 0xFFFFFFFFull) return MF_E_INVALIDMEDIATYPE;
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, value > 0xFFFFFFFFull);
     *pOut = static_cast<UINT32>(value);
     return S_OK;
 }
@@ -47,10 +49,9 @@ const UINT32 kMaxDimension = 0x7FFFFFFF;
 
 HRESULT ReadFrameDimensions(IMFMediaType* pmt, UINT32* pWidth, UINT32* pHeight)
 {
-    HRESULT hr = VideoType(pmt).GetFrameDimensions(pWidth, pHeight);
-    if (FAILED(hr)) return hr;
-    if (*pWidth == 0 || *pHeight == 0 || *pWidth > kMaxDimension || *pHeight > kMaxDimension)
-        return MF_E_INVALIDMEDIATYPE;
+    RETURN_IF_FAILED(VideoType(pmt).GetFrameDimensions(pWidth, pHeight));
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE,
+                 *pWidth == 0 || *pHeight == 0 || *pWidth > kMaxDimension || *pHeight > kMaxDimension);
     return S_OK;
 }
 
@@ -68,12 +69,10 @@ UINT32 ImageBytes(IMFMediaType* pmt, const BITMAPINFOHEADER& bmi, UINT32 cbDib)
 HRESULT CheckSupportedType(IMFMediaType* pmt)
 {
     GUID guid = GUID_NULL;
-    HRESULT hr = pmt->GetGUID(MF_MT_MAJOR_TYPE, &guid);
-    if (FAILED(hr)) return hr;
-    if (guid != MFMediaType_Video) return MF_E_INVALIDMEDIATYPE;
+    RETURN_IF_FAILED(pmt->GetGUID(MF_MT_MAJOR_TYPE, &guid));
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, guid != MFMediaType_Video);
 
-    hr = pmt->GetGUID(MF_MT_SUBTYPE, &guid);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(pmt->GetGUID(MF_MT_SUBTYPE, &guid));
     return IsSupportedSubtype(guid) ? S_OK : MF_E_INVALIDMEDIATYPE;
 }
 
@@ -81,25 +80,24 @@ HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip
 {
     Trace("CCallback::CheckTransform");
 
-    HRESULT hr = CheckSupportedType(pInput);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(CheckSupportedType(pInput));
 
     VideoType input(pInput), output(pOutput);
     GUID inMajor, inSub, outMajor, outSub;
-    if (FAILED(hr = input.GetMajorType(&inMajor))) return hr;
-    if (FAILED(hr = input.GetSubType(&inSub))) return hr;
-    if (FAILED(hr = output.GetMajorType(&outMajor))) return hr;
-    if (FAILED(hr = output.GetSubType(&outSub))) return hr;
+    RETURN_IF_FAILED(input.GetMajorType(&inMajor));
+    RETURN_IF_FAILED(input.GetSubType(&inSub));
+    RETURN_IF_FAILED(output.GetMajorType(&outMajor));
+    RETURN_IF_FAILED(output.GetSubType(&outSub));
     if (inMajor != outMajor || inSub != outSub) return E_FAIL;
 
     UINT32 inWidth, inHeight, outWidth, outHeight;
-    if (FAILED(hr = input.GetFrameDimensions(&inWidth, &inHeight))) return hr;
-    if (FAILED(hr = output.GetFrameDimensions(&outWidth, &outHeight))) return hr;
+    RETURN_IF_FAILED(input.GetFrameDimensions(&inWidth, &inHeight));
+    RETURN_IF_FAILED(output.GetFrameDimensions(&outWidth, &outHeight));
     if (inWidth != outWidth || inHeight != outHeight) return E_FAIL;
 
     CFormatDescription inDescription, outDescription;
-    if (FAILED(hr = inDescription.Init(pInput))) return hr;
-    if (FAILED(hr = outDescription.Init(pOutput))) return hr;
+    RETURN_IF_FAILED(inDescription.Init(pInput));
+    RETURN_IF_FAILED(outDescription.Init(pOutput));
 
     const GUID inFormat = EffectiveFormatType(pInput, inDescription);
     if (inFormat != EffectiveFormatType(pOutput, outDescription)) return E_FAIL;
@@ -108,8 +106,8 @@ HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip
     if (inDescription.BlockLength(bVideoInfo2) != outDescription.BlockLength(bVideoInfo2)) return E_FAIL;
 
     BITMAPINFOHEADER inHeader, outHeader;
-    if (FAILED(hr = inDescription.GetBitmapHeader(bVideoInfo2, &inHeader))) return hr;
-    if (FAILED(hr = outDescription.GetBitmapHeader(bVideoInfo2, &outHeader))) return hr;
+    RETURN_IF_FAILED(inDescription.GetBitmapHeader(bVideoInfo2, &inHeader));
+    RETURN_IF_FAILED(outDescription.GetBitmapHeader(bVideoInfo2, &outHeader));
 
     // Only the row order may differ; the callback stage flips it.
     *pbFlip = inHeader.biHeight != outHeader.biHeight;
@@ -125,22 +123,21 @@ bool HasFrameSize(IMFMediaType* pmt)
 HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 {
     UINT32 width, height;
-    HRESULT hr = ReadFrameDimensions(pmt, &width, &height);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(ReadFrameDimensions(pmt, &width, &height));
 
     CFormatDescription description;
-    if (FAILED(hr = description.Init(pmt))) return hr;
+    RETURN_IF_FAILED(description.Init(pmt));
     BITMAPINFOHEADER bmi;
-    if (FAILED(hr = description.GetBitmapHeader(&bmi))) return hr;
+    RETURN_IF_FAILED(description.GetBitmapHeader(&bmi));
 
     InputFormat format;
     format.wBitCount = bmi.biBitCount;
-    if (FAILED(hr = ToUInt32(DibImageBytes(format.wBitCount, width, height), &format.cbFrame))) return hr;
+    RETURN_IF_FAILED(ToUInt32(DibImageBytes(format.wBitCount, width, height), &format.cbFrame));
 
     format.cbImage = ImageBytes(pmt, bmi, format.cbFrame);
 
     // A working buffer smaller than the frame could never carry one.
-    if (format.cbImage < format.cbFrame) return MF_E_INVALIDMEDIATYPE;
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, format.cbImage < format.cbFrame);
 
     *pFormat = format;
     return S_OK;
@@ -149,24 +146,23 @@ HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 HRESULT DeriveOutputFormat(IMFMediaType* pmt, OutputFormat* pFormat)
 {
     UINT32 width, height;
-    HRESULT hr = ReadFrameDimensions(pmt, &width, &height);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(ReadFrameDimensions(pmt, &width, &height));
 
     CFormatDescription description;
-    if (FAILED(hr = description.Init(pmt))) return hr;
+    RETURN_IF_FAILED(description.Init(pmt));
     BITMAPINFOHEADER bmi;
-    if (FAILED(hr = description.GetBitmapHeader(&bmi))) return hr;
+    RETURN_IF_FAILED(description.GetBitmapHeader(&bmi));
 
     OutputFormat format;
     format.nWidth = width;
     format.nHeight = static_cast<INT32>(height);
     format.nBitCount = bmi.biBitCount;
     format.bTopDown = bmi.biHeight < 0;
-    if (FAILED(hr = ToUInt32(DibImageBytes(format.nBitCount, width, height), &format.cbImage))) return hr;
+    RETURN_IF_FAILED(ToUInt32(DibImageBytes(format.nBitCount, width, height), &format.cbImage));
 
     // The application is told the sample size as a signed 32-bit value.
     format.cbSample = ImageBytes(pmt, bmi, format.cbImage);
-    if (format.cbSample == 0 || format.cbSample > kMaxDimension) return MF_E_INVALIDMEDIATYPE;
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, format.cbSample == 0 || format.cbSample > kMaxDimension);
 
     *pFormat = format;
     return S_OK;

@@ -1,0 +1,28 @@
+#pragma once
+// One call of an interface operation at the verbose level: its arguments on
+// the way in, its result on the way out. With verbose tracing off each end
+// costs one test of the flag word.
+
+#include "diagnostics/Trace.h"
+
+class CTraceCall
+{
+public:
+    // pszArguments: a printf-style format for the arguments that follow.
+    template <typename... Args>
+    CTraceCall(const char* pszName, const char* pszArguments, Args... args) : m_pszName(pszName)
+    {
+        if (TraceVerboseOn()) Trace(pszArguments, pszName, args...);
+    }
+
+    HRESULT Result(HRESULT hr) const
+    {
+        if (TraceVerboseOn()) TraceResult(hr);
+        return hr;
+    }
+
+private:
+    void TraceResult(HRESULT hr) const;
+
+    const char* m_pszName;
+};
