@@ -19,28 +19,6 @@ ComPtr<IMFSample> FailingBuffer::CreateSample(DWORD cb, BYTE fill)
     return pSample;
 }
 
-STDMETHODIMP FailingBuffer::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMFMediaBuffer)
-    {
-        *ppv = static_cast<IMFMediaBuffer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) FailingBuffer::AddRef() { return InterlockedIncrement(&m_cRef); }
-
-STDMETHODIMP_(ULONG) FailingBuffer::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return cRef;
-}
-
 STDMETHODIMP FailingBuffer::Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength)
 {
     if (InterlockedExchange(&m_bFailNext, FALSE)) return E_OUTOFMEMORY;

@@ -2,19 +2,17 @@
 // A host's media buffer whose Lock fails once, then behaves like the memory
 // buffer it wraps.
 
+#include "support/TestMediaBuffer.h"
 #include "util/ComPtr.h"
 
 #include <mfobjects.h>
 
-class FailingBuffer : public IMFMediaBuffer
+class FailingBuffer : public TestMediaBuffer
 {
 public:
     // A sample holding one such buffer of cb bytes, filled with bytes.
     static ComPtr<IMFSample> CreateSample(DWORD cb, BYTE fill);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength) override;
     STDMETHODIMP Unlock() override { return m_pInner->Unlock(); }
     STDMETHODIMP GetCurrentLength(DWORD* pcb) override { return m_pInner->GetCurrentLength(pcb); }
@@ -23,9 +21,8 @@ public:
 
 private:
     explicit FailingBuffer(IMFMediaBuffer* pInner) : m_pInner(pInner) {}
-    virtual ~FailingBuffer() = default;
+    ~FailingBuffer() override = default;
 
-    volatile LONG m_cRef = 1;
     volatile LONG m_bFailNext = TRUE;
     ComPtr<IMFMediaBuffer> m_pInner;
 };

@@ -10,6 +10,7 @@
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
 #include "support/OwnerThread.h"
 #include "support/PrivateUserHive.h"
@@ -74,13 +75,7 @@ HRESULT Negotiate(Session& s)
 
 HRESULT Frame(Session& s, IMFSample* pInput)
 {
-    HRESULT hr = s.pTransform->ProcessInput(0, pInput, 0);
-    if (FAILED(hr)) return hr;
-    ComPtr<IMFSample> pOutput = MakeEmptySample(kFrameBytes);
-    MFT_OUTPUT_DATA_BUFFER buffer = {};
-    buffer.pSample = pOutput.Get();
-    DWORD dwStatus = 0;
-    return s.pTransform->ProcessOutput(0, 1, &buffer, &dwStatus);
+    return PushFrame(s.pTransform.Get(), pInput, MakeEmptySample(kFrameBytes).Get());
 }
 
 HRESULT Frame(Session& s) { return Frame(s, MakeSample(PatternBytes(kFrameBytes, 5)).Get()); }
@@ -108,10 +103,12 @@ HRESULT Unbind(Session& s)
     return hr;
 }
 
-HRESULT Rebound(Session& s)
+// The first step, then the second unless the first failed.
+template <HRESULT (*pfnFirst)(Session&), HRESULT (*pfnThen)(Session&)>
+HRESULT Then(Session& s)
 {
-    HRESULT hr = Unbind(s);
-    return SUCCEEDED(hr) ? Bind(s) : hr;
+    HRESULT hr = pfnFirst(s);
+    return SUCCEEDED(hr) ? pfnThen(s) : hr;
 }
 
 HRESULT CalledFrame(Session& s)
@@ -163,27 +160,12 @@ struct Scenario
 HRESULT Nothing(Session&) { return S_OK; }
 HRESULT CreateDll(Session& s) { return Create(s, Module::Dll); }
 HRESULT CreateProgram(Session& s) { return Create(s, Module::Program); }
-HRESULT CreateNegotiated(Session& s)
-{
-    HRESULT hr = CreateDll(s);
-    return SUCCEEDED(hr) ? Negotiate(s) : hr;
-}
-HRESULT CreateBound(Session& s)
-{
-    HRESULT hr = CreateNegotiated(s);
-    return SUCCEEDED(hr) ? Bind(s) : hr;
-}
-HRESULT BindThenFrame(Session& s)
-{
-    HRESULT hr = Bind(s);
-    return SUCCEEDED(hr) ? Frame(s) : hr;
-}
-HRESULT RebindThenFrame(Session& s)
-{
-    HRESULT hr = Rebound(s);
-    return SUCCEEDED(hr) ? CalledFrame(s) : hr;
-}
 HRESULT FailingInputFrame(Session& s) { return Frame(s, FailingBuffer::CreateSample(kFrameBytes, 7).Get()); }
+
+HRESULT CreateNegotiated(Session& s) { return Then<&CreateDll, &Negotiate>(s); }
+HRESULT CreateBound(Session& s) { return Then<&CreateNegotiated, &Bind>(s); }
+HRESULT BindThenFrame(Session& s) { return Then<&Bind, &Frame>(s); }
+HRESULT RebindThenFrame(Session& s) { return Then<&Then<&Unbind, &Bind>, &CalledFrame>(s); }
 
 const Scenario kConstruct = { "construct", Module::Dll, false, &Nothing, &CreateDll, &CreateDll };
 const Scenario kNegotiate = { "negotiate", Module::Dll, false, &CreateDll, &Negotiate, &Negotiate };

@@ -47,28 +47,6 @@ ComPtr<IMFSample> GuardedBuffer::CreateSample(DWORD cbMax, DWORD cbCurrent)
     return pSample;
 }
 
-STDMETHODIMP GuardedBuffer::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMFMediaBuffer)
-    {
-        *ppv = static_cast<IMFMediaBuffer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) GuardedBuffer::AddRef() { return InterlockedIncrement(&m_cRef); }
-
-STDMETHODIMP_(ULONG) GuardedBuffer::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return cRef;
-}
-
 STDMETHODIMP GuardedBuffer::Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength)
 {
     if (!ppbBuffer) return E_POINTER;

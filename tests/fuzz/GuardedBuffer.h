@@ -2,11 +2,12 @@
 // A media buffer whose bytes end exactly where an inaccessible page begins:
 // a read or write one byte past its maximum length faults at once.
 
+#include "support/TestMediaBuffer.h"
 #include "util/ComPtr.h"
 
 #include <mfobjects.h>
 
-class GuardedBuffer : public IMFMediaBuffer
+class GuardedBuffer : public TestMediaBuffer
 {
 public:
     static ComPtr<GuardedBuffer> Create(DWORD cbMax);
@@ -15,9 +16,6 @@ public:
 
     BYTE* Data() const { return m_pData; }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength) override;
     STDMETHODIMP Unlock() override;
     STDMETHODIMP GetCurrentLength(DWORD* pcbCurrentLength) override;
@@ -26,9 +24,8 @@ public:
 
 private:
     explicit GuardedBuffer(DWORD cbMax);
-    virtual ~GuardedBuffer();
+    ~GuardedBuffer() override;
 
-    volatile LONG m_cRef = 1;
     BYTE* m_pRegion = nullptr;
     BYTE* m_pData = nullptr;
     DWORD m_cbMax = 0;

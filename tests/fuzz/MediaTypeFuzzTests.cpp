@@ -4,6 +4,7 @@
 #include "fuzz/FuzzRun.h"
 #include "fuzz/GuardedBuffer.h"
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
 #include "support/TestCallback.h"
 
@@ -149,13 +150,9 @@ void StreamFrames(std::mt19937& random, IMFTransform* pTransform, IMFAttributes*
         const DWORD cbIn = HostBufferSize(random, info.cbSize);
         ComPtr<IMFSample> pInput = GuardedBuffer::CreateSample(cbIn, FuzzRun::Between(random, 0, cbIn));
         ASSERT_TRUE(pInput);
-        if (FAILED(pTransform->ProcessInput(0, pInput.Get(), 0))) continue;
         ComPtr<IMFSample> pOutput = GuardedBuffer::CreateSample(HostBufferSize(random, info.cbSize), 0);
         ASSERT_TRUE(pOutput);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOutput.Get();
-        DWORD dwStatus = 0;
-        if (pTransform->ProcessOutput(0, 1, &buffer, &dwStatus) == S_OK) ++tally.cFrames;
+        if (PushFrame(pTransform, pInput.Get(), pOutput.Get()) == S_OK) ++tally.cFrames;
     }
     if (pCallback) tally.cCalls += static_cast<int>(pCallback->CallCount());
     pStore->DeleteItem(VDCALBK_ATTR_RECEIVEPROCOBJ);

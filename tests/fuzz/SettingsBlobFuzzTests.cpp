@@ -4,6 +4,7 @@
 #include "fuzz/FuzzRun.h"
 #include "settings/SettingsRegistry.h"
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
 #include "support/PrivateUserHive.h"
 #include "support/TestCallback.h"
@@ -106,12 +107,7 @@ TEST(SettingsBlobFuzz, DamagedSavedSettingsLeaveAUsableTransform)
         ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0));
         ComPtr<TestCallback> pCallback = TestCallback::Create();
         ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
-        ASSERT_EQ(S_OK, pTransform->ProcessInput(0, MakeSample(PatternBytes(128, 1)).Get(), 0));
-        ComPtr<IMFSample> pOutput = MakeEmptySample(128);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOutput.Get();
-        DWORD dwStatus = 0;
-        EXPECT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &dwStatus));
+        EXPECT_EQ(S_OK, PushFrame(pTransform.Get(), MakeSample(PatternBytes(128, 1)).Get(), MakeEmptySample(128).Get()));
         EXPECT_EQ(1u, pCallback->CallCount());
         pStore->DeleteItem(VDCALBK_ATTR_RECEIVEPROCOBJ);
     });
