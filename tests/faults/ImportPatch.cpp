@@ -19,7 +19,8 @@ void** FindSlot(HMODULE hModule, const char* pszDll, const char* pszFunction)
     for (auto* pDesc = At<IMAGE_IMPORT_DESCRIPTOR>(hModule, imports.VirtualAddress); pDesc->Name; ++pDesc)
     {
         if (lstrcmpiA(At<char>(hModule, pDesc->Name), pszDll) != 0) continue;
-        auto* pNames = At<IMAGE_THUNK_DATA>(hModule, pDesc->OriginalFirstThunk ? pDesc->OriginalFirstThunk : pDesc->FirstThunk);
+        const DWORD namesRva = pDesc->OriginalFirstThunk ? pDesc->OriginalFirstThunk : pDesc->FirstThunk;
+        auto* pNames = At<IMAGE_THUNK_DATA>(hModule, namesRva);
         auto* pSlots = At<IMAGE_THUNK_DATA>(hModule, pDesc->FirstThunk);
         for (; pNames->u1.AddressOfData; ++pNames, ++pSlots)
         {

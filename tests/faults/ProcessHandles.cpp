@@ -36,7 +36,8 @@ LONG ProcessHandleCount()
     for (;;)
     {
         ULONG cbNeeded = 0;
-        const LONG status = pfnQuery(kSystemHandleInformation, table.data(), static_cast<ULONG>(table.size()), &cbNeeded);
+        const LONG status =
+            pfnQuery(kSystemHandleInformation, table.data(), static_cast<ULONG>(table.size()), &cbNeeded);
         if (status == kInfoLengthMismatch)
         {
             table.resize(table.size() * 2 > cbNeeded ? table.size() * 2 : cbNeeded + 4096);

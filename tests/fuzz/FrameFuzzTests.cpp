@@ -24,12 +24,16 @@ TEST(FrameFuzz, FlipStaysInsideItsBuffer)
     int cFlipped = 0, cRefused = 0;
     const int cCases = FuzzRun::Cases("FrameFuzz", 9000, 3000, [&](std::mt19937& random, uint32_t seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        const UINT32 width = FuzzRun::Between(random, 0, 2) ? FuzzRun::Between(random, 0, 64) : FuzzRun::OneOf(random, kWidths);
+        const UINT32 width =
+            FuzzRun::Between(random, 0, 2) ? FuzzRun::Between(random, 0, 64) : FuzzRun::OneOf(random, kWidths);
         const INT32 height = FuzzRun::Between(random, 0, 2) ? static_cast<INT32>(FuzzRun::Between(random, 0, 64)) - 32
                                                             : FuzzRun::OneOf(random, kHeights);
         const UINT32 bits = FuzzRun::OneOf(random, kBitCounts);
-        const UINT64 cbImage = RowBytes(bits, width) * static_cast<UINT64>(height < 0 ? -static_cast<INT64>(height) : height);
-        DWORD cb = cbImage <= 65536 && FuzzRun::Between(random, 0, 1) ? static_cast<DWORD>(cbImage) : FuzzRun::Between(random, 0, 65536);
+        const UINT64 rows = static_cast<UINT64>(height < 0 ? -static_cast<INT64>(height) : height);
+        const UINT64 cbImage = RowBytes(bits, width) * rows;
+        // Often exactly the image, else any size up to 64 KB.
+        DWORD cb = cbImage <= 65536 && FuzzRun::Between(random, 0, 1) ? static_cast<DWORD>(cbImage)
+                                                                      : FuzzRun::Between(random, 0, 65536);
         if (cb == 0) cb = FuzzRun::Between(random, 0, 1);
 
         ComPtr<GuardedBuffer> pBuffer = GuardedBuffer::Create(cb ? cb : 1);

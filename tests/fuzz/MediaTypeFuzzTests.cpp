@@ -19,10 +19,8 @@ namespace
 const UINT32 kDimensions[] = { 0, 1, 2, 3, 7, 16, 33, 64, 321, 1000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu };
 const GUID* const kSubtypes[] = { &MFVideoFormat_RGB32, &MFVideoFormat_RGB24, &MFVideoFormat_RGB8,
                                   &MFVideoFormat_RGB555, &MFVideoFormat_RGB565, &MFVideoFormat_NV12 };
-// Streaming is tried where host buffers stay small or the working buffer
-// cannot be had at all.
+// Streaming is tried where the buffers stay small.
 const DWORD kMaxStreamedImage = 16u << 20;
-const DWORD kUnallocatable = 0xF0000000u;
 
 UINT32 Dimension(std::mt19937& random)
 {
@@ -50,13 +48,17 @@ void Mutate(std::mt19937& random, IMFMediaType* pType)
     {
         switch (FuzzRun::Between(random, 0, 7))
         {
-        case 0: pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(Dimension(random)) << 32) | Dimension(random)); break;
+        case 0:
+            pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(Dimension(random)) << 32) | Dimension(random));
+            break;
         case 1: pType->DeleteItem(MF_MT_FRAME_SIZE); break;
         case 2: pType->SetUINT32(MF_MT_SAMPLE_SIZE, SampleSize(random, FuzzRun::Between(random, 0, 1u << 20))); break;
         case 3: pType->DeleteItem(MF_MT_SAMPLE_SIZE); break;
         case 4: pType->SetUINT32(MF_MT_DEFAULT_STRIDE, FuzzRun::Between(random, 0, 0xFFFFFFFFu)); break;
         case 5: pType->SetGUID(MF_MT_SUBTYPE, *FuzzRun::OneOf(random, kSubtypes)); break;
-        case 6: pType->SetGUID(MF_MT_AM_FORMAT_TYPE, FuzzRun::Between(random, 0, 1) ? FORMAT_VideoInfo2 : FORMAT_VideoInfo); break;
+        case 6:
+            pType->SetGUID(MF_MT_AM_FORMAT_TYPE, FuzzRun::Between(random, 0, 1) ? FORMAT_VideoInfo2 : FORMAT_VideoInfo);
+            break;
         default: pType->DeleteItem(MF_MT_DEFAULT_STRIDE); break;
         }
     }
@@ -110,7 +112,7 @@ struct Tally
 
 DWORD HostBufferSize(std::mt19937& random, DWORD cbOffered)
 {
-    const DWORD cbCap = cbOffered < kMaxStreamedImage ? cbOffered : 4096;
+    const DWORD cbCap = cbOffered;
     switch (FuzzRun::Between(random, 0, 3))
     {
     case 0: return FuzzRun::Between(random, 1, cbCap + 64);
@@ -123,7 +125,7 @@ void StreamFrames(std::mt19937& random, IMFTransform* pTransform, IMFAttributes*
 {
     MFT_INPUT_STREAM_INFO info = {};
     ASSERT_EQ(S_OK, pTransform->GetInputStreamInfo(0, &info));
-    if (info.cbSize > kMaxStreamedImage && info.cbSize < kUnallocatable) return;
+    if (info.cbSize > kMaxStreamedImage) return;
     const DWORD cbWork = info.cbSize;
 
     ComPtr<TestCallback> pCallback;

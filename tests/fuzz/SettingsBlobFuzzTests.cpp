@@ -48,7 +48,10 @@ std::vector<BYTE> Damaged(std::mt19937& random, std::vector<BYTE> blob)
     {
     case 0:  // bits flipped
         for (UINT32 n = FuzzRun::Between(random, 1, 8); n > 0 && !blob.empty(); --n)
-            blob[FuzzRun::Between(random, 0, static_cast<UINT32>(blob.size() - 1))] ^= static_cast<BYTE>(1u << FuzzRun::Between(random, 0, 7));
+        {
+            const UINT32 at = FuzzRun::Between(random, 0, static_cast<UINT32>(blob.size() - 1));
+            blob[at] ^= static_cast<BYTE>(1u << FuzzRun::Between(random, 0, 7));
+        }
         break;
     case 1:  // a length or count overwritten
         if (blob.size() >= 4)
@@ -107,7 +110,8 @@ TEST(SettingsBlobFuzz, DamagedSavedSettingsLeaveAUsableTransform)
         ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0));
         ComPtr<TestCallback> pCallback = TestCallback::Create();
         ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
-        EXPECT_EQ(S_OK, PushFrame(pTransform.Get(), MakeSample(PatternBytes(128, 1)).Get(), MakeEmptySample(128).Get()));
+        EXPECT_EQ(S_OK,
+                  PushFrame(pTransform.Get(), MakeSample(PatternBytes(128, 1)).Get(), MakeEmptySample(128).Get()));
         EXPECT_EQ(1u, pCallback->CallCount());
         pStore->DeleteItem(VDCALBK_ATTR_RECEIVEPROCOBJ);
     });

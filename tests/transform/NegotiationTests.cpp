@@ -334,7 +334,8 @@ TEST_P(HostileTypeTest, RefusedAtNegotiation)
     ComPtr<IMFMediaType> pOut;
     ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
     if (c.outSampleSize) { ASSERT_EQ(S_OK, pOut->SetUINT32(MF_MT_SAMPLE_SIZE, c.outSampleSize)); }
-    EXPECT_EQ(m_pTransform->SetOutputType(0, pOut.Get(), MFT_SET_TYPE_TEST_ONLY), m_pTransform->SetOutputType(0, pOut.Get(), 0));
+    const HRESULT hrOutputTest = m_pTransform->SetOutputType(0, pOut.Get(), MFT_SET_TYPE_TEST_ONLY);
+    EXPECT_EQ(hrOutputTest, m_pTransform->SetOutputType(0, pOut.Get(), 0));
     ComPtr<IMFMediaType> pCurrent;
     EXPECT_EQ(c.bOutputAccepted, SUCCEEDED(m_pTransform->GetOutputCurrentType(0, &pCurrent)));
 }
@@ -348,7 +349,9 @@ const HostileTypeCase kHostileTypes[] = {
     { "HeightZeroWithSampleSizeNear4GB", FrameSize(16, 0), 0xFFFFFFF0u, 1024, false, false },
     { "OutputSampleSizeAboveTheWorkingBuffer", FrameSize(16, 16), 0, 16 * 16 * 4 + 1, true, false },
     { "OutputSampleSizeBelowTheImage", FrameSize(16, 16), 0, 100, true, true },
-    { "OutputSampleSizeAboveInt32Max", FrameSize(16, 16), 0xFFFFFFF0u, 0x80000000u, true, false },
+    { "OutputSampleSizeAboveInt32Max", FrameSize(16, 16), 0, 0x80000000u, true, false },
+    { "InputSampleSizeNear4GB", FrameSize(16, 16), 0xFFFFFFF0u, 1024, false, false },
+    { "InputSampleSizeAboveInt32Max", FrameSize(16, 16), 0x80000000u, 1024, false, false },
     // Alone, an output type needs no working buffer to fit.
     { "InputSampleSizeBelowTheFrame", FrameSize(16, 16), 100, 0, false, false, false },
 };

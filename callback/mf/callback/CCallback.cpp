@@ -1,10 +1,9 @@
 #include "callback/CCallback.h"
 
-#include "diagnostics/TraceFailure.h"
-
 #include "callback/CTransformPS.h"
 #include "callback/FlipVertical.h"
 #include "diagnostics/Trace.h"
+#include "diagnostics/TraceFailure.h"
 #include "util/BufferLock.h"
 
 #include <cstdlib>
@@ -112,7 +111,8 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback)
 
     // Both copies move one image; neither buffer may be shorter than that.
     const DWORD cbImage = m_outFormat.cbSample;
-    RETURN_HR_IF(MF_E_BUFFERTOOSMALL, !m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage);
+    RETURN_HR_IF(MF_E_BUFFERTOOSMALL,
+                 !m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage);
     if (hrCallback == VDCALBK_ERR_OK) std::memcpy(m_lastFrame.Data(), lock.Data(), cbImage);
     else std::memcpy(lock.Data(), m_lastFrame.Data(), cbImage);
 

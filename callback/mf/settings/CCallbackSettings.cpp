@@ -2,10 +2,9 @@
 // settings-change handler and the registry.
 #include "callback/CCallback.h"
 
-#include "diagnostics/TraceFailure.h"
-
 #include "Module.h"
 #include "callback/CTransformPS.h"
+#include "diagnostics/TraceFailure.h"
 #include "settings/SettingsRegistry.h"
 
 #include <new>

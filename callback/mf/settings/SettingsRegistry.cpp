@@ -2,7 +2,6 @@
 #include "settings/SettingsRegistry.h"
 
 #include "diagnostics/TraceFailure.h"
-
 #include "util/RegKey.h"
 
 #include <mfapi.h>

@@ -124,7 +124,8 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::SetInputType(DWORD dwInputStreamID, IMFM
 
 HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
 {
-    CTraceCall call("SetOutputType", "\n%s (stream = %lu, type = %p, flags = 0x%lX)\n", dwOutputStreamID, pType, dwFlags);
+    CTraceCall call("SetOutputType", "\n%s (stream = %lu, type = %p, flags = 0x%lX)\n", dwOutputStreamID, pType,
+                    dwFlags);
     return call.Result(OnSetOutputType(dwOutputStreamID, pType, dwFlags));
 }
 

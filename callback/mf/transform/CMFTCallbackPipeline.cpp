@@ -2,7 +2,6 @@
 #include "transform/CMFTCallback.h"
 
 #include "diagnostics/TraceFailure.h"
-
 #include "util/BufferLock.h"
 
 #include <mfapi.h>

@@ -1,9 +1,8 @@
 // Media type negotiation of the transform.
 #include "transform/CMFTCallback.h"
 
-#include "diagnostics/TraceFailure.h"
-
 #include "diagnostics/Trace.h"
+#include "diagnostics/TraceFailure.h"
 
 #include <mfapi.h>
 #include <cassert>

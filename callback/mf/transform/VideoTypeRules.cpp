@@ -1,8 +1,7 @@
 #include "transform/VideoTypeRules.h"
 
-#include "diagnostics/TraceFailure.h"
-
 #include "diagnostics/Trace.h"
+#include "diagnostics/TraceFailure.h"
 #include "mf/DibLayout.h"
 #include "mf/FormatDescription.h"
 #include "mf/MediaType.h"
@@ -136,8 +135,10 @@ HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 
     format.cbImage = ImageBytes(pmt, bmi, format.cbFrame);
 
-    // A working buffer smaller than the frame could never carry one.
-    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, format.cbImage < format.cbFrame);
+    // A working buffer smaller than the frame could never carry one; one of
+    // 2 GB or more cannot be had in this process, and the platform's memory
+    // buffer of such a size does not hold what its maximum length claims.
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, format.cbImage < format.cbFrame || format.cbImage > kMaxDimension);
 
     *pFormat = format;
     return S_OK;

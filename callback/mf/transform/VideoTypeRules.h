@@ -40,8 +40,8 @@ bool HasFrameSize(IMFMediaType* pmt);
 
 // Fail for a type that cannot describe frames: no frame size, a width or
 // height of 0 or above 0x7FFFFFFF, no format description, a DIB that does not
-// fit 32 bits. Without MF_MT_SAMPLE_SIZE both sides take biSizeImage, else
-// the DIB image size.
+// fit 32 bits, an image size above 0x7FFFFFFF. Without MF_MT_SAMPLE_SIZE both
+// sides take biSizeImage, else the DIB image size.
 HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat);
 HRESULT DeriveOutputFormat(IMFMediaType* pmt, OutputFormat* pFormat);
 
