@@ -11,11 +11,17 @@
 
 namespace
 {
-// cb zeroed bytes (the platform may size a blob larger than it fills); never
-// a null pointer for a successful zero-length request.
+// The platform reads a string item of a saved blob up to its terminator, also
+// one that damage cut off: zeros behind the bytes end such a string inside
+// the block (a wide terminator at either alignment).
+const DWORD kZeroTail = 4;
+
+// cb zeroed bytes (the platform may size a blob larger than it fills) and the
+// zero tail; never a null pointer for a successful zero-length request.
 std::unique_ptr<BYTE[]> AllocateBytes(DWORD cb)
 {
-    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[cb ? cb : 1]());
+    if (cb > MAXDWORD - kZeroTail) return nullptr;
+    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[cb + kZeroTail]());
 }
 }
 
