@@ -1,11 +1,14 @@
 // The cost of a trace call: with the initial flag word (one bit test, nothing
 // formatted) and with tracing to the file switched on (formatting plus an
 // append to the logger's memory; the file is written by the timer's thread).
+// Also what the entry points' own tracing costs a host: two IMFTransform
+// calls with tracing off, and with verbose lines going to the file.
 #include "Benchmark.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/CTraceLogLink.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "transform/CMFTCallback.h"
 
 #include <windows.h>
 
@@ -34,6 +37,29 @@ void TimeRounds(const char* pszLabel, int cRounds, int cCallsPerRound, void (*pf
 void TraceCall(int i)
 {
     Trace(TRACE_FORMAT, 0, i);
+}
+
+IMFTransform* g_pTransform = nullptr;
+
+void StreamCountCall(int)
+{
+    DWORD cInputs = 0, cOutputs = 0;
+    g_pTransform->GetStreamCount(&cInputs, &cOutputs);
+}
+
+void InputStatusCall(int)
+{
+    DWORD dwFlags = 0;
+    g_pTransform->GetInputStatus(0, &dwFlags);
+}
+
+void TimeEntryPoints(const char* pszWhen, int cRounds, int cCallsPerRound)
+{
+    char szLabel[80];
+    std::snprintf(szLabel, sizeof(szLabel), "IMFTransform::GetStreamCount, %s", pszWhen);
+    TimeRounds(szLabel, cRounds, cCallsPerRound, &StreamCountCall);
+    std::snprintf(szLabel, sizeof(szLabel), "IMFTransform::GetInputStatus, %s", pszWhen);
+    TimeRounds(szLabel, cRounds, cCallsPerRound, &InputStatusCall);
 }
 
 // Single calls timed one by one: the slowest shows whether any call waited
@@ -66,6 +92,8 @@ void Run()
     DWORD dwSavedFlags = g_dwTraceFlags;
     g_dwTraceFlags = 0x10;
     TimeRounds("Trace, initial flag word 0x10", 15, 2000000, &TraceCall);
+    CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&g_pTransform));
+    if (g_pTransform) TimeEntryPoints("tracing off", 15, 1000000);
 
     WCHAR wszTemp[MAX_PATH];
     WCHAR wszFile[MAX_PATH];
@@ -79,6 +107,9 @@ void Run()
     Trace("\nwarm-up");  // attaches the logger and starts its timer
     TimeRounds("Trace to file logger (ENABLE|FILE), 1000-call rounds", 50, 1000, &TraceCall);
     TimeSingleCalls("Trace to file logger, single calls", 20000);
+    g_dwTraceFlags = TRACE_ENABLE | TRACE_FILE | TRACE_VERBOSE;
+    if (g_pTransform) TimeEntryPoints("verbose to file", 20, 1000);
+    g_dwTraceFlags = TRACE_ENABLE | TRACE_FILE;
 
     // Another handle keeps the file open without sharing, so every write of
     // the timer fails after its one-second retry: calls on this thread are
@@ -99,6 +130,8 @@ void Run()
     std::printf("after the flush: %lld bytes in the file\n", FileSize(wszFile));
     DeleteFileW(wszFile);
     g_dwTraceFlags = dwSavedFlags;
+    if (g_pTransform) g_pTransform->Release();
+    g_pTransform = nullptr;
 }
 
 BenchmarkRegistrar r("trace", &Run);

@@ -98,6 +98,66 @@ const AnswerCase kAnswers[] = {
 INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, testing::ValuesIn(kAnswers),
                          [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
+// The host reuses one output sample: every delivered frame carries the mark
+// as 1 or 0, and a mark survives a frame whose delivery failed.
+struct MarkFrame
+{
+    HRESULT answer;
+    DWORD cbOutput;  // the host's output buffer
+    HRESULT hr;
+    UINT32 mark;     // expected on a delivered frame
+};
+
+struct MarkCase
+{
+    const char* name;
+    std::vector<MarkFrame> frames;
+};
+
+class DiscontinuityMarkTest : public CallbackTest, public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(DiscontinuityMarkTest, WrittenOnEveryDeliveredFrame)
+{
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    std::vector<HRESULT> answers;
+    for (const MarkFrame& frame : GetParam().frames) answers.push_back(frame.answer);
+    pCallback->SetAnswers(answers);
+    Bind(pCallback->Unknown());
+
+    ComPtr<IMFSample> pRecycled = MakeEmptySample(kFrameBytes);
+    for (size_t n = 0; n < GetParam().frames.size(); ++n)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        const MarkFrame& frame = GetParam().frames[n];
+        ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(kFrameBytes, 1)).Get(), 0));
+        ComPtr<IMFSample> pShort = MakeEmptySample(frame.cbOutput);
+        MFT_OUTPUT_DATA_BUFFER buffer = {};
+        buffer.pSample = frame.cbOutput == kFrameBytes ? pRecycled.Get() : pShort.Get();
+        DWORD status = 0;
+        ASSERT_EQ(frame.hr, m_pTransform->ProcessOutput(0, 1, &buffer, &status));
+        if (frame.hr != S_OK) continue;
+        UINT32 mark = 0xCDCDCDCD;
+        ASSERT_EQ(S_OK, pRecycled->GetUINT32(MFSampleExtension_Discontinuity, &mark));
+        EXPECT_EQ(frame.mark, mark);
+    }
+}
+
+const DWORD kFull = CallbackTest::kFrameBytes, kShort = CallbackTest::kFrameBytes - 4;
+
+const MarkCase kMarks[] = {
+    { "RecycledSampleLosesTheOldMark",
+      { { OK, kFull, S_OK, 0 }, { DROP, kFull, DROPPED, 0 }, { OK, kFull, S_OK, 1 }, { OK, kFull, S_OK, 0 },
+        { LAST, kFull, S_OK, 0 } } },
+    { "FailedDeliveryKeepsTheMark",
+      { { DROP, kFull, DROPPED, 0 }, { OK, kShort, MF_E_BUFFERTOOSMALL, 0 }, { LAST, kFull, S_OK, 1 },
+        { OK, kFull, S_OK, 0 } } },
+    { "OtherSuccessCarriesTheMark", { { DROP, kFull, DROPPED, 0 }, { 2, kFull, S_OK, 1 }, { OK, kFull, S_OK, 0 } } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Marks, DiscontinuityMarkTest, testing::ValuesIn(kMarks),
+                         [](const testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
+
 TEST_F(CallbackTest, FrameDescriptionFollowsTheOutputType)
 {
     Negotiate(RowOrder::BottomUp, RowOrder::TopDown);

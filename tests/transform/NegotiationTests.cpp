@@ -263,8 +263,6 @@ TEST_F(NegotiationTest, TypesThatCannotDescribeFramesAreRefused)
     EXPECT_EQ(MF_E_INVALIDMEDIATYPE, m_pTransform->SetInputType(0, pSmallSampleSize.Get(), 0));
 
     ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 16, 16).Get(), 0));
-    VideoTypeDesc noSampleSize{ &MFVideoFormat_RGB32, 16, 16, RowOrder::BottomUp, false };
-    EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, m_pTransform->SetOutputType(0, MakeVideoType(noSampleSize).Get(), 0));
 
     ComPtr<IMFMediaType> pLargeSampleSize = MakeVideoType(MFVideoFormat_RGB32, 16, 16);
     pLargeSampleSize->SetUINT32(MF_MT_SAMPLE_SIZE, 16 * 16 * 4 + 1);
@@ -297,4 +295,107 @@ TEST_F(NegotiationTest, RejectedTypeIsNotKept)
     pType->AddRef();
     EXPECT_EQ(before, pType->Release());
 }
+
+// A type whose lengths the working buffer cannot hold, or whose frame size
+// the application's frame description cannot carry, is refused before any
+// frame flows; a test-only set and a real set give the same answer.
+struct HostileTypeCase
+{
+    const char* name;
+    UINT64 inFrameSize;     // width << 32 | height
+    UINT32 inSampleSize;    // 0: the builder's own
+    UINT32 outSampleSize;   // 0: the same as the input's
+    bool bInputAccepted;
+    bool bOutputAccepted;
+    bool bRefusedAsLoneOutput = true;  // as an output type while no input type is set
+};
+
+class HostileTypeTest : public TransformTest, public testing::WithParamInterface<HostileTypeCase> {};
+
+UINT64 FrameSize(UINT32 width, UINT32 height) { return (static_cast<UINT64>(width) << 32) | height; }
+
+TEST_P(HostileTypeTest, RefusedAtNegotiation)
+{
+    const HostileTypeCase& c = GetParam();
+    ComPtr<IMFMediaType> pIn = MakeVideoType(MFVideoFormat_RGB32, 16, 16);
+    ASSERT_EQ(S_OK, pIn->SetUINT64(MF_MT_FRAME_SIZE, c.inFrameSize));
+    if (c.inSampleSize) { ASSERT_EQ(S_OK, pIn->SetUINT32(MF_MT_SAMPLE_SIZE, c.inSampleSize)); }
+
+    const HRESULT hrTest = m_pTransform->SetInputType(0, pIn.Get(), MFT_SET_TYPE_TEST_ONLY);
+    const HRESULT hrReal = m_pTransform->SetInputType(0, pIn.Get(), 0);
+    EXPECT_EQ(hrTest, hrReal);
+    EXPECT_EQ(c.bInputAccepted, SUCCEEDED(hrReal)) << std::hex << hrReal;
+    if (!c.bInputAccepted)
+    {
+        EXPECT_EQ(c.bRefusedAsLoneOutput, FAILED(m_pTransform->SetOutputType(0, pIn.Get(), MFT_SET_TYPE_TEST_ONLY)));
+        return;
+    }
+
+    ComPtr<IMFMediaType> pOut;
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+    if (c.outSampleSize) { ASSERT_EQ(S_OK, pOut->SetUINT32(MF_MT_SAMPLE_SIZE, c.outSampleSize)); }
+    const HRESULT hrOutputTest = m_pTransform->SetOutputType(0, pOut.Get(), MFT_SET_TYPE_TEST_ONLY);
+    EXPECT_EQ(hrOutputTest, m_pTransform->SetOutputType(0, pOut.Get(), 0));
+    ComPtr<IMFMediaType> pCurrent;
+    EXPECT_EQ(c.bOutputAccepted, SUCCEEDED(m_pTransform->GetOutputCurrentType(0, &pCurrent)));
+}
+
+const HostileTypeCase kHostileTypes[] = {
+    { "Plain", FrameSize(16, 16), 0, 0, true, true },
+    { "HeightOfInt32Min", FrameSize(16, 0x80000000u), 0, 0, false, false },
+    { "HeightAllOnes", FrameSize(16, 0xFFFFFFFFu), 0, 0, false, false },
+    { "WidthAboveInt32Max", FrameSize(0x80000000u, 1), 0, 0, false, false },
+    { "WidthZeroWithSampleSizeNear4GB", FrameSize(0, 16), 0xFFFFFFF0u, 1024, false, false },
+    { "HeightZeroWithSampleSizeNear4GB", FrameSize(16, 0), 0xFFFFFFF0u, 1024, false, false },
+    { "OutputSampleSizeAboveTheWorkingBuffer", FrameSize(16, 16), 0, 16 * 16 * 4 + 1, true, false },
+    { "OutputSampleSizeBelowTheImage", FrameSize(16, 16), 0, 100, true, true },
+    { "OutputSampleSizeAboveInt32Max", FrameSize(16, 16), 0, 0x80000000u, true, false },
+    { "InputSampleSizeNear4GB", FrameSize(16, 16), 0xFFFFFFF0u, 1024, false, false },
+    { "InputSampleSizeAboveInt32Max", FrameSize(16, 16), 0x80000000u, 1024, false, false },
+    // Alone, an output type needs no working buffer to fit.
+    { "InputSampleSizeBelowTheFrame", FrameSize(16, 16), 100, 0, false, false, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, HostileTypeTest, testing::ValuesIn(kHostileTypes),
+                         [](const testing::TestParamInfo<HostileTypeCase>& info) { return info.param.name; });
+
+// The output type offered for an input type that leaves the sample size out
+// can be set: the output side derives it like the input side does.
+struct MissingSampleSizeCase
+{
+    const char* name;
+    bool bDelete;  // else set to 0
+};
+
+class MissingSampleSizeTest : public TransformTest, public testing::WithParamInterface<MissingSampleSizeCase> {};
+
+TEST_P(MissingSampleSizeTest, OfferedOutputTypeCanBeSetAndCarriesFrames)
+{
+    ComPtr<IMFMediaType> pIn = MakeVideoType(MFVideoFormat_RGB24, 321, 3);
+    const HRESULT hr = GetParam().bDelete ? pIn->DeleteItem(MF_MT_SAMPLE_SIZE) : pIn->SetUINT32(MF_MT_SAMPLE_SIZE, 0);
+    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, pIn.Get(), 0));
+
+    ComPtr<IMFMediaType> pOut;
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+    EXPECT_EQ(S_OK, m_pTransform->SetOutputType(0, pOut.Get(), MFT_SET_TYPE_TEST_ONLY));
+    ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pOut.Get(), 0));
+
+    const DWORD cbFrame = 964 * 3;
+    MFT_OUTPUT_STREAM_INFO info = {};
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputStreamInfo(0, &info));
+    EXPECT_EQ(cbFrame, info.cbSize);
+    ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(cbFrame, 3)).Get(), 0));
+    ComPtr<IMFSample> pOutput = MakeEmptySample(info.cbSize);
+    ASSERT_EQ(S_OK, Deliver(pOutput.Get()));
+    EXPECT_EQ(PatternBytes(cbFrame, 3), SampleBytes(pOutput.Get()));
+}
+
+const MissingSampleSizeCase kMissingSampleSizes[] = {
+    { "Absent", true },
+    { "Zero", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, MissingSampleSizeTest, testing::ValuesIn(kMissingSampleSizes),
+                         [](const testing::TestParamInfo<MissingSampleSizeCase>& info) { return info.param.name; });
 }

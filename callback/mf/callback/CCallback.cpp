@@ -2,6 +2,7 @@
 
 #include "callback/CTransformPS.h"
 #include "diagnostics/Trace.h"
+#include "diagnostics/TraceFailure.h"
 
 #include <cstdlib>
 #include <mfapi.h>
@@ -105,16 +106,13 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     case VDCALBK_ERR_OK:
         // The working buffer itself becomes the last frame: nothing is copied.
         m_frames.KeepWorking();
-        MarkDiscontinuity(pSample);
         return GoesOn(pSample, S_OK, ppFrame);
 
     case VDCALBK_ERR_DELIVERLASTFRAME:
     {
         // The last frame goes on from its own buffer and stays as it was.
         ComPtr<IMFSample> pLast;
-        const HRESULT hr = m_frames.GetLast(&pLast);
-        if (FAILED(hr)) return hr;
-        MarkDiscontinuity(pSample);
+        RETURN_IF_FAILED(m_frames.GetLast(&pLast));
         *ppFrame = pLast.Detach();
         return S_OK;
     }
@@ -125,10 +123,15 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     }
 }
 
-void CCallback::MarkDiscontinuity(IMFSample* pSample)
+BOOL CCallback::DiscontinuityPending()
 {
-    if (!m_bDiscontinuity) return;
-    pSample->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
+    CAutoLock lock(m_csCallback);
+    return m_bDiscontinuity;
+}
+
+void CCallback::OnFrameDelivered()
+{
+    CAutoLock lock(m_csCallback);
     m_bDiscontinuity = FALSE;
 }
 

@@ -58,6 +58,12 @@ public:
     // marked as a discontinuity. The mark is set on pSample.
     HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
 
+    // A frame was dropped since the last frame delivered: the next frame
+    // delivered is marked. The pipeline clears the mark once a frame has
+    // reached the host's output sample, so a failed delivery keeps it.
+    BOOL DiscontinuityPending();
+    void OnFrameDelivered();
+
     // Whether a frame would reach an application's callback now. Without one
     // the stage leaves every frame untouched.
     bool IsCallbackBound();
@@ -98,7 +104,6 @@ protected:
 private:
     void ApplyPendingCallbacks();
     HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
-    void MarkDiscontinuity(IMFSample* pSample);
     HRESULT EnsureStore();
     struct ReleasedBindings;
     void BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);

@@ -4,6 +4,7 @@
 
 #include "Module.h"
 #include "callback/CTransformPS.h"
+#include "diagnostics/TraceFailure.h"
 #include "settings/SettingsRegistry.h"
 
 #include <new>
@@ -21,8 +22,7 @@ HRESULT CCallback::EnsureStore()
 {
     if (m_pSettings) return S_OK;
     ComPtr<MyAttributes> pStore;
-    HRESULT hr = MyAttributes::CreateInstance(2, &pStore);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MyAttributes::CreateInstance(2, &pStore));
     m_pSettings = std::move(pStore);
     m_pSettings->SetCallback(this);
     return ResetToDefaults();
@@ -41,11 +41,10 @@ HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 
 HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 {
-    HRESULT hr = EnsureStore();
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(EnsureStore());
 
     bool bLoaded = false;
-    hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
+    HRESULT hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
     if (FAILED(hr))
     {
         ResetToDefaults();

@@ -1,6 +1,7 @@
 // Registry persistence of the settings store.
 #include "settings/SettingsRegistry.h"
 
+#include "diagnostics/TraceFailure.h"
 #include "util/RegKey.h"
 
 #include <mfapi.h>
@@ -10,11 +11,17 @@
 
 namespace
 {
-// cb zeroed bytes (the platform may size a blob larger than it fills); never
-// a null pointer for a successful zero-length request.
+// The platform reads a string item of a saved blob up to its terminator, also
+// one that damage cut off: zeros behind the bytes end such a string inside
+// the block (a wide terminator at either alignment).
+const DWORD kZeroTail = 4;
+
+// cb zeroed bytes (the platform may size a blob larger than it fills) and the
+// zero tail; never a null pointer for a successful zero-length request.
 std::unique_ptr<BYTE[]> AllocateBytes(DWORD cb)
 {
-    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[cb ? cb : 1]());
+    if (cb > MAXDWORD - kZeroTail) return nullptr;
+    return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[cb + kZeroTail]());
 }
 }
 
@@ -43,9 +50,7 @@ HRESULT LoadSettingsFromRegistry(IMFAttributes* pStore, bool* pbLoaded)
     if (RegQueryValueExA(key.Get(), VDCALBK_SETTINGS_VALUE, nullptr, &dwType, pBytes.get(), &cb) != ERROR_SUCCESS)
         return S_OK;
     if (dwType != REG_BINARY) return S_OK;
-
-    HRESULT hr = MFInitAttributesFromBlob(pStore, pBytes.get(), cb);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MFInitAttributesFromBlob(pStore, pBytes.get(), cb));
     *pbLoaded = true;
     return S_OK;
 }
@@ -57,19 +62,17 @@ HRESULT SaveSettingsToRegistry(IMFAttributes* pStore)
     HKEY hKey = nullptr;
     LONG lResult = RegCreateKeyExA(HKEY_CURRENT_USER, VDCALBK_SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_READ | KEY_WRITE, nullptr, &hKey, nullptr);
-    if (lResult != ERROR_SUCCESS) return HRESULT_FROM_WIN32(lResult);
+    RETURN_IF_FAILED(HRESULT_FROM_WIN32(lResult));
     CRegKey key;
     key.Attach(hKey);
 
     // The store is not locked in between: a store that grew meanwhile makes
     // the serialisation fail, and then nothing is written.
     UINT32 cb = 0;
-    HRESULT hr = MFGetAttributesAsBlobSize(pStore, &cb);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MFGetAttributesAsBlobSize(pStore, &cb));
     std::unique_ptr<BYTE[]> pBytes = AllocateBytes(cb);
     if (!pBytes) return E_OUTOFMEMORY;
-    hr = MFGetAttributesAsBlob(pStore, pBytes.get(), cb);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MFGetAttributesAsBlob(pStore, pBytes.get(), cb));
 
     lResult = RegSetValueExA(key.Get(), VDCALBK_SETTINGS_VALUE, 0, REG_BINARY, pBytes.get(), cb);
     return HRESULT_FROM_WIN32(lResult);

@@ -65,25 +65,22 @@ ULONG STDMETHODCALLTYPE CMFTCallback::Release()
     return count;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
-                                                        DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum)
+HRESULT CMFTCallback::OnGetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
+                                        DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum)
 {
     if (!pdwInputMinimum || !pdwInputMaximum || !pdwOutputMinimum || !pdwOutputMaximum) return E_POINTER;
     *pdwInputMinimum = *pdwInputMaximum = *pdwOutputMinimum = *pdwOutputMaximum = 1;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams)
+HRESULT CMFTCallback::OnGetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams)
 {
     if (!pcInputStreams || !pcOutputStreams) return E_POINTER;
     *pcInputStreams = *pcOutputStreams = 1;
     return S_OK;
 }
 
-// The stream identifiers are 0 for the input and 0 for the output.
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamIDs(DWORD, DWORD*, DWORD, DWORD*) { return E_NOTIMPL; }
-
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo)
+HRESULT CMFTCallback::OnGetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo)
 {
     if (!pStreamInfo) return E_POINTER;
     CAutoLock lock(m_csTransform);
@@ -97,7 +94,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStreamInfo(DWORD dwInputStreamID
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo)
+HRESULT CMFTCallback::OnGetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo)
 {
     if (!pStreamInfo) return E_POINTER;
     CAutoLock lock(m_csTransform);
@@ -110,19 +107,12 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStreamInfo(DWORD dwOutputStream
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetAttributes(IMFAttributes** ppAttributes)
+HRESULT CMFTCallback::OnGetAttributes(IMFAttributes** ppAttributes)
 {
     return GetSettingsStore(ppAttributes);
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStreamAttributes(DWORD, IMFAttributes**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStreamAttributes(DWORD, IMFAttributes**) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CMFTCallback::DeleteInputStream(DWORD) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CMFTCallback::AddInputStreams(DWORD, DWORD*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputBounds(LONGLONG, LONGLONG) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessEvent(DWORD, IMFMediaEvent*) { return E_NOTIMPL; }
-
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags)
+HRESULT CMFTCallback::OnGetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags)
 {
     if (!pdwFlags) return E_POINTER;
     CAutoLock lock(m_csTransform);
@@ -131,7 +121,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputStatus(DWORD dwInputStreamID, DW
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStatus(DWORD* pdwFlags)
+HRESULT CMFTCallback::OnGetOutputStatus(DWORD* pdwFlags)
 {
     if (!pdwFlags) return E_POINTER;
     CAutoLock lock(m_csTransform);
@@ -139,7 +129,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputStatus(DWORD* pdwFlags)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR /*ulParam*/)
+HRESULT CMFTCallback::OnProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR /*ulParam*/)
 {
     CAutoLock lock(m_csTransform);
     switch (eMessage)

@@ -22,7 +22,8 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
-    // IMFTransform: stream model (CMFTCallback.cpp)
+    // IMFTransform, each traced around its body (CMFTCallbackEntry.cpp).
+    // Stream model: bodies in CMFTCallback.cpp.
     HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
                                               DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum) override;
     HRESULT STDMETHODCALLTYPE GetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams) override;
@@ -41,7 +42,7 @@ public:
     HRESULT STDMETHODCALLTYPE ProcessEvent(DWORD dwInputStreamID, IMFMediaEvent* pEvent) override;
     HRESULT STDMETHODCALLTYPE ProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR ulParam) override;
 
-    // IMFTransform: negotiation (CMFTCallbackTypes.cpp)
+    // Negotiation: bodies in CMFTCallbackTypes.cpp.
     HRESULT STDMETHODCALLTYPE GetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType) override;
     HRESULT STDMETHODCALLTYPE GetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType) override;
     HRESULT STDMETHODCALLTYPE SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags) override;
@@ -49,7 +50,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType) override;
     HRESULT STDMETHODCALLTYPE GetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType) override;
 
-    // IMFTransform: samples (CMFTCallbackPipeline.cpp)
+    // Samples: bodies in CMFTCallbackPipeline.cpp.
     HRESULT STDMETHODCALLTYPE ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags) override;
     HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
                                             MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus) override;
@@ -71,6 +72,27 @@ public:
 private:
     CMFTCallback();
     ~CMFTCallback() override;
+
+    // The bodies of the IMFTransform operations, which trace their arguments
+    // and results around them (CMFTCallbackEntry.cpp).
+    HRESULT OnGetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum, DWORD* pdwOutputMinimum,
+                              DWORD* pdwOutputMaximum);
+    HRESULT OnGetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams);
+    HRESULT OnGetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo);
+    HRESULT OnGetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo);
+    HRESULT OnGetAttributes(IMFAttributes** ppAttributes);
+    HRESULT OnGetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags);
+    HRESULT OnGetOutputStatus(DWORD* pdwFlags);
+    HRESULT OnProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR ulParam);
+    HRESULT OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType);
+    HRESULT OnGetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType);
+    HRESULT OnSetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags);
+    HRESULT OnSetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags);
+    HRESULT OnGetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType);
+    HRESULT OnGetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType);
+    HRESULT OnProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags);
+    HRESULT OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount, MFT_OUTPUT_DATA_BUFFER* pOutputSamples,
+                            DWORD* pdwStatus);
 
     // Negotiation helpers (CMFTCallbackTypes.cpp).
     HRESULT CheckInputType(IMFMediaType* pmt);

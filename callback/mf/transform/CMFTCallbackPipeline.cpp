@@ -1,11 +1,12 @@
 // The sample pipeline: one input sample held, one output sample produced.
 #include "transform/CMFTCallback.h"
 
+#include "diagnostics/TraceFailure.h"
 #include "util/BufferLock.h"
 
 #include <mfapi.h>
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
+HRESULT CMFTCallback::OnProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
 {
     if (!pSample) return E_POINTER;
     if (dwFlags != 0) return E_INVALIDARG;
@@ -16,8 +17,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFS
     if (FAILED(m_hrTypePair)) return m_hrTypePair;
 
     DWORD cBuffers = 0;
-    HRESULT hr = pSample->GetBufferCount(&cBuffers);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
     if (cBuffers == 0) return E_FAIL;
     if (cBuffers > 1) return MF_E_SAMPLE_HAS_TOO_MANY_BUFFERS;
 
@@ -25,8 +25,8 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFS
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
-                                                      MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
+HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
+                                      MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
 {
     if (dwFlags != 0) return E_INVALIDARG;
     if (!pOutputSamples || !pdwStatus) return E_POINTER;
@@ -60,23 +60,26 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessOutput(DWORD dwFlags, DWORD cOutp
     *pdwStatus = 0;
 
     LONGLONG rtTime = 0, rtDuration = 0;
-    if (FAILED(hr = CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration))) return hr;
+    RETURN_IF_FAILED(CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration));
+    // Written on every frame: a host that reuses its samples must not see an
+    // old mark. A failed write is no reason to lose the frame.
+    pOutput->SetUINT32(MFSampleExtension_Discontinuity, DiscontinuityPending() ? TRUE : FALSE);
+    OnFrameDelivered();
     SetPositionBase(rtTime, rtTime + rtDuration, 1.0);
     return S_OK;
 }
 
 HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration)
 {
-    HRESULT hr;
     LONGLONG value = 0;
     if (SUCCEEDED(pInput->GetSampleDuration(&value)))
     {
-        if (FAILED(hr = pOutput->SetSampleDuration(value))) return hr;
+        RETURN_IF_FAILED(pOutput->SetSampleDuration(value));
         *prtDuration = value;
     }
     if (SUCCEEDED(pInput->GetSampleTime(&value)))
     {
-        if (FAILED(hr = pOutput->SetSampleTime(value))) return hr;
+        RETURN_IF_FAILED(pOutput->SetSampleTime(value));
         *prtTime = value;
     }
     return S_OK;
@@ -89,22 +92,16 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     if (!IsCallbackBound()) return CopySampleData(pInput, pOutput, m_bFlip, FrameTarget::Host);
 
     ComPtr<IMFSample> pWork;
-    HRESULT hr = m_frames.GetWorking(m_inFormat.cbImage, &pWork);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, &pWork));
     // The rows are put into the output's order on the way in: the callback
     // sees the picture as the host will.
-    if (FAILED(hr = CopySampleData(pInput, pWork.Get(), m_bFlip, FrameTarget::Private))) return hr;
+    RETURN_IF_FAILED(CopySampleData(pInput, pWork.Get(), m_bFlip, FrameTarget::Private));
 
     ComPtr<IMFSample> pFrame;
-    hr = DeliverToCallback(pWork.Get(), &pFrame);
+    const HRESULT hr = DeliverToCallback(pWork.Get(), &pFrame);
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
-    if (FAILED(hr = CopySampleData(pFrame.Get(), pOutput, false, FrameTarget::Host))) return hr;
-
-    UINT32 bDiscontinuity = FALSE;
-    if (SUCCEEDED(pWork->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity)) && bDiscontinuity)
-        pOutput->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
-    return S_OK;
+    return CopySampleData(pFrame.Get(), pOutput, false, FrameTarget::Host);
 }
 
 // Copies one frame, the rows reversed when bFlip is set. The frame length
@@ -115,16 +112,15 @@ HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, IMFSample* pDestination
     const DWORD cbFrame = m_frameCopy.FrameBytes();
 
     ComPtr<IMFMediaBuffer> pSourceBuffer, pDestinationBuffer;
-    HRESULT hr = pSource->ConvertToContiguousBuffer(&pSourceBuffer);
-    if (FAILED(hr)) return hr;
-    if (FAILED(hr = pDestination->ConvertToContiguousBuffer(&pDestinationBuffer))) return hr;
+    RETURN_IF_FAILED(pSource->ConvertToContiguousBuffer(&pSourceBuffer));
+    RETURN_IF_FAILED(pDestination->ConvertToContiguousBuffer(&pDestinationBuffer));
 
     CBufferLock sourceLock(pSourceBuffer.Get());
-    if (FAILED(hr = sourceLock.Lock())) return hr;
+    RETURN_IF_FAILED(sourceLock.Lock());
     CBufferLock destinationLock(pDestinationBuffer.Get());
-    if (FAILED(hr = destinationLock.Lock())) return hr;
+    RETURN_IF_FAILED(destinationLock.Lock());
 
-    if (sourceLock.MaxLength() < cbFrame || destinationLock.MaxLength() < cbFrame) return MF_E_BUFFERTOOSMALL;
+    RETURN_HR_IF(MF_E_BUFFERTOOSMALL, sourceLock.MaxLength() < cbFrame || destinationLock.MaxLength() < cbFrame);
 
     m_frameCopy.Copy(destinationLock.Data(), sourceLock.Data(), bFlip, target);
     pDestinationBuffer->SetCurrentLength(cbFrame);

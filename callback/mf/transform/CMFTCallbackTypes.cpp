@@ -2,6 +2,7 @@
 #include "transform/CMFTCallback.h"
 
 #include "diagnostics/Trace.h"
+#include "diagnostics/TraceFailure.h"
 
 #include <mfapi.h>
 #include <cassert>
@@ -12,10 +13,8 @@ HRESULT CloneMediaType(IMFMediaType* pSource, IMFMediaType** ppOut)
 {
     if (!pSource || !ppOut) return E_POINTER;
     ComPtr<IMFMediaType> pType;
-    HRESULT hr = MFCreateMediaType(&pType);
-    if (FAILED(hr)) return hr;
-    hr = pSource->CopyAllItems(pType.Get());
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MFCreateMediaType(&pType));
+    RETURN_IF_FAILED(pSource->CopyAllItems(pType.Get()));
     *ppOut = pType.Detach();
     return S_OK;
 }
@@ -26,8 +25,7 @@ HRESULT CheckSetTypeFlags(DWORD dwFlags)
 }
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex,
-                                                              IMFMediaType** ppType)
+HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
     Trace("GetInputAvailableType (stream = %d, type index = %d)\n", dwInputStreamID, dwTypeIndex);
     if (!ppType) return E_INVALIDARG;
@@ -38,16 +36,14 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputAvailableType(DWORD dwInputStrea
 
     // A partial type: the major type and the subtype only.
     ComPtr<IMFMediaType> pType;
-    HRESULT hr = MFCreateMediaType(&pType);
-    if (FAILED(hr)) return hr;
-    if (FAILED(hr = pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video))) return hr;
-    if (FAILED(hr = pType->SetGUID(MF_MT_SUBTYPE, *g_SupportedSubtypes[dwTypeIndex]))) return hr;
+    RETURN_IF_FAILED(MFCreateMediaType(&pType));
+    RETURN_IF_FAILED(pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
+    RETURN_IF_FAILED(pType->SetGUID(MF_MT_SUBTYPE, *g_SupportedSubtypes[dwTypeIndex]));
     *ppType = pType.Detach();
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex,
-                                                               IMFMediaType** ppType)
+HRESULT CMFTCallback::OnGetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
     if (!ppType) return E_INVALIDARG;
 
@@ -64,7 +60,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputAvailableType(DWORD dwOutputStr
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
+HRESULT CMFTCallback::OnGetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
 {
     if (!ppType) return E_POINTER;
 
@@ -74,7 +70,7 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputCurrentType(DWORD dwInputStreamI
     return CloneMediaType(m_pInType.Get(), ppType);
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType)
+HRESULT CMFTCallback::OnGetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType)
 {
     if (!ppType) return E_POINTER;
 
@@ -84,10 +80,9 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputCurrentType(DWORD dwOutputStrea
     return CloneMediaType(m_pOutType.Get(), ppType);
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags)
+HRESULT CMFTCallback::OnSetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags)
 {
-    HRESULT hr = CheckSetTypeFlags(dwFlags);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(CheckSetTypeFlags(dwFlags));
 
     CAutoLock lock(m_csTransform);
     if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
@@ -100,15 +95,14 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::SetInputType(DWORD dwInputStreamID, IMFM
         return S_OK;
     }
     if (m_pHeldSample) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
-    if (FAILED(hr = CheckInputType(pType))) return hr;
+    RETURN_IF_FAILED(CheckInputType(pType));
     if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
     return ApplyInputType(pType);
 }
 
-HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
+HRESULT CMFTCallback::OnSetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
 {
-    HRESULT hr = CheckSetTypeFlags(dwFlags);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(CheckSetTypeFlags(dwFlags));
 
     CAutoLock lock(m_csTransform);
     if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
@@ -123,26 +117,41 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::SetOutputType(DWORD dwOutputStreamID, IM
     // sample waits; that is the one change allowed with a sample held.
     if (m_pHeldSample && !m_bFormatChanged) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
     BOOL bFlip = m_bFlip;
-    if (FAILED(hr = CheckOutputType(pType, &bFlip))) return hr;
+    RETURN_IF_FAILED(CheckOutputType(pType, &bFlip));
     if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
-    if (FAILED(hr = ApplyOutputType(pType, bFlip))) return hr;
+    RETURN_IF_FAILED(ApplyOutputType(pType, bFlip));
 
     InterlockedExchange(&m_bFormatChanged, FALSE);
     return S_OK;
 }
 
+// A partial type, without a frame size (as the enumeration offers them),
+// passes a test; a type that describes frames is derived as a real set would
+// derive it, so a test and a real set of the same type agree.
 HRESULT CMFTCallback::CheckInputType(IMFMediaType* pmt)
 {
     assert("pmt != NULL" && pmt != nullptr);
-    return CheckSupportedType(pmt);
+    HRESULT hr = CheckSupportedType(pmt);
+    if (FAILED(hr) || !HasFrameSize(pmt)) return hr;
+    InputFormat format;
+    return DeriveInputFormat(pmt, &format);
 }
 
 // *pbFlip: the orientation result when the type was matched to the input type.
 HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip)
 {
     assert("pmt != NULL" && pmt != nullptr);
-    if (!m_pInType) return CheckSupportedType(pmt);
-    return CheckTransform(m_pInType.Get(), pmt, pbFlip) == S_OK ? S_OK : MF_E_INVALIDMEDIATYPE;
+    if (!m_pInType)
+    {
+        HRESULT hr = CheckSupportedType(pmt);
+        if (FAILED(hr) || !HasFrameSize(pmt)) return hr;
+        OutputFormat format;
+        return DeriveOutputFormat(pmt, &format);
+    }
+    if (CheckTransform(m_pInType.Get(), pmt, pbFlip) != S_OK) return MF_E_INVALIDMEDIATYPE;
+    OutputFormat format;
+    if (FAILED(DeriveOutputFormat(pmt, &format)) || !FormatsFit(m_inFormat, format)) return MF_E_INVALIDMEDIATYPE;
+    return S_OK;
 }
 
 // A type is applied whole or not at all: a derivation that fails leaves every
@@ -150,8 +159,7 @@ HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip)
 HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
 {
     InputFormat format;
-    HRESULT hr = DeriveInputFormat(pmt, &format);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(DeriveInputFormat(pmt, &format));
 
     m_pInType = pmt;
     m_inFormat = format;
@@ -166,9 +174,8 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
 HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt, BOOL bFlip)
 {
     OutputFormat format;
-    HRESULT hr = DeriveOutputFormat(pmt, &format);
-    if (FAILED(hr)) return hr;
-    if (m_pInType && !FormatsFit(m_inFormat, format)) return MF_E_INVALIDMEDIATYPE;
+    RETURN_IF_FAILED(DeriveOutputFormat(pmt, &format));
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, m_pInType && !FormatsFit(m_inFormat, format));
 
     m_pOutType = pmt;
     m_outFormat = format;

@@ -1,13 +1,13 @@
 #include "transform/VideoTypeRules.h"
 
 #include "diagnostics/Trace.h"
+#include "diagnostics/TraceFailure.h"
 #include "mf/DibLayout.h"
 #include "mf/FormatDescription.h"
 #include "mf/MediaType.h"
 
 #include <mfapi.h>
 #include <uuids.h>
-#include <cstdlib>
 
 using MediaFoundationSamples::VideoType;
 
@@ -37,21 +37,41 @@ GUID EffectiveFormatType(IMFMediaType* pmt, const CFormatDescription& descriptio
 
 HRESULT ToUInt32(UINT64 value, UINT32* pOut)
 {
-    if (value > 0xFFFFFFFFull) return MF_E_INVALIDMEDIATYPE;
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, value > 0xFFFFFFFFull);
     *pOut = static_cast<UINT32>(value);
     return S_OK;
+}
+
+// The frame description gives the application signed 32-bit values, and a
+// frame of no rows or no columns carries nothing.
+const UINT32 kMaxDimension = 0x7FFFFFFF;
+
+HRESULT ReadFrameDimensions(IMFMediaType* pmt, UINT32* pWidth, UINT32* pHeight)
+{
+    RETURN_IF_FAILED(VideoType(pmt).GetFrameDimensions(pWidth, pHeight));
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE,
+                 *pWidth == 0 || *pHeight == 0 || *pWidth > kMaxDimension || *pHeight > kMaxDimension);
+    return S_OK;
+}
+
+// Bytes of one image: MF_MT_SAMPLE_SIZE when set and not 0, else the header's
+// biSizeImage when not 0, else the DIB image size. Input and output alike.
+UINT32 ImageBytes(IMFMediaType* pmt, const BITMAPINFOHEADER& bmi, UINT32 cbDib)
+{
+    UINT32 cbSampleSize = 0;
+    if (SUCCEEDED(pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &cbSampleSize)) && cbSampleSize != 0) return cbSampleSize;
+    if (bmi.biSizeImage != 0) return bmi.biSizeImage;
+    return cbDib;
 }
 }
 
 HRESULT CheckSupportedType(IMFMediaType* pmt)
 {
     GUID guid = GUID_NULL;
-    HRESULT hr = pmt->GetGUID(MF_MT_MAJOR_TYPE, &guid);
-    if (FAILED(hr)) return hr;
-    if (guid != MFMediaType_Video) return MF_E_INVALIDMEDIATYPE;
+    RETURN_IF_FAILED(pmt->GetGUID(MF_MT_MAJOR_TYPE, &guid));
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, guid != MFMediaType_Video);
 
-    hr = pmt->GetGUID(MF_MT_SUBTYPE, &guid);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(pmt->GetGUID(MF_MT_SUBTYPE, &guid));
     return IsSupportedSubtype(guid) ? S_OK : MF_E_INVALIDMEDIATYPE;
 }
 
@@ -59,25 +79,24 @@ HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip
 {
     Trace("CCallback::CheckTransform");
 
-    HRESULT hr = CheckSupportedType(pInput);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(CheckSupportedType(pInput));
 
     VideoType input(pInput), output(pOutput);
     GUID inMajor, inSub, outMajor, outSub;
-    if (FAILED(hr = input.GetMajorType(&inMajor))) return hr;
-    if (FAILED(hr = input.GetSubType(&inSub))) return hr;
-    if (FAILED(hr = output.GetMajorType(&outMajor))) return hr;
-    if (FAILED(hr = output.GetSubType(&outSub))) return hr;
+    RETURN_IF_FAILED(input.GetMajorType(&inMajor));
+    RETURN_IF_FAILED(input.GetSubType(&inSub));
+    RETURN_IF_FAILED(output.GetMajorType(&outMajor));
+    RETURN_IF_FAILED(output.GetSubType(&outSub));
     if (inMajor != outMajor || inSub != outSub) return E_FAIL;
 
     UINT32 inWidth, inHeight, outWidth, outHeight;
-    if (FAILED(hr = input.GetFrameDimensions(&inWidth, &inHeight))) return hr;
-    if (FAILED(hr = output.GetFrameDimensions(&outWidth, &outHeight))) return hr;
+    RETURN_IF_FAILED(input.GetFrameDimensions(&inWidth, &inHeight));
+    RETURN_IF_FAILED(output.GetFrameDimensions(&outWidth, &outHeight));
     if (inWidth != outWidth || inHeight != outHeight) return E_FAIL;
 
     CFormatDescription inDescription, outDescription;
-    if (FAILED(hr = inDescription.Init(pInput))) return hr;
-    if (FAILED(hr = outDescription.Init(pOutput))) return hr;
+    RETURN_IF_FAILED(inDescription.Init(pInput));
+    RETURN_IF_FAILED(outDescription.Init(pOutput));
 
     const GUID inFormat = EffectiveFormatType(pInput, inDescription);
     if (inFormat != EffectiveFormatType(pOutput, outDescription)) return E_FAIL;
@@ -86,41 +105,41 @@ HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip
     if (inDescription.BlockLength(bVideoInfo2) != outDescription.BlockLength(bVideoInfo2)) return E_FAIL;
 
     BITMAPINFOHEADER inHeader, outHeader;
-    if (FAILED(hr = inDescription.GetBitmapHeader(bVideoInfo2, &inHeader))) return hr;
-    if (FAILED(hr = outDescription.GetBitmapHeader(bVideoInfo2, &outHeader))) return hr;
+    RETURN_IF_FAILED(inDescription.GetBitmapHeader(bVideoInfo2, &inHeader));
+    RETURN_IF_FAILED(outDescription.GetBitmapHeader(bVideoInfo2, &outHeader));
 
     // Only the row order may differ; the callback stage flips it.
     *pbFlip = inHeader.biHeight != outHeader.biHeight;
     return S_OK;
 }
 
+bool HasFrameSize(IMFMediaType* pmt)
+{
+    UINT64 frameSize = 0;
+    return SUCCEEDED(pmt->GetUINT64(MF_MT_FRAME_SIZE, &frameSize));
+}
+
 HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 {
-    VideoType type(pmt);
     UINT32 width, height;
-    HRESULT hr = type.GetFrameDimensions(&width, &height);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(ReadFrameDimensions(pmt, &width, &height));
 
     CFormatDescription description;
-    if (FAILED(hr = description.Init(pmt))) return hr;
+    RETURN_IF_FAILED(description.Init(pmt));
     BITMAPINFOHEADER bmi;
-    if (FAILED(hr = description.GetBitmapHeader(&bmi))) return hr;
+    RETURN_IF_FAILED(description.GetBitmapHeader(&bmi));
 
     InputFormat format;
     format.wBitCount = bmi.biBitCount;
-    if (FAILED(hr = ToUInt32(DibImageBytes(format.wBitCount, width, height), &format.cbFrame))) return hr;
-    if (FAILED(hr = ToUInt32(DibRowBytes(format.wBitCount, width), &format.cbRow))) return hr;
+    RETURN_IF_FAILED(ToUInt32(DibImageBytes(format.wBitCount, width, height), &format.cbFrame));
+    RETURN_IF_FAILED(ToUInt32(DibRowBytes(format.wBitCount, width), &format.cbRow));
 
-    UINT32 cbSampleSize = 0;
-    if (SUCCEEDED(pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &cbSampleSize)) && cbSampleSize != 0)
-        format.cbImage = cbSampleSize;
-    else if (bmi.biSizeImage != 0)
-        format.cbImage = bmi.biSizeImage;
-    else
-        format.cbImage = format.cbFrame;
+    format.cbImage = ImageBytes(pmt, bmi, format.cbFrame);
 
-    // A working buffer smaller than the frame could never carry one.
-    if (format.cbImage < format.cbFrame) return MF_E_INVALIDMEDIATYPE;
+    // A working buffer smaller than the frame could never carry one; one of
+    // 2 GB or more cannot be had in this process, and the platform's memory
+    // buffer of such a size does not hold what its maximum length claims.
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, format.cbImage < format.cbFrame || format.cbImage > kMaxDimension);
 
     *pFormat = format;
     return S_OK;
@@ -128,31 +147,35 @@ HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
 
 HRESULT DeriveOutputFormat(IMFMediaType* pmt, OutputFormat* pFormat)
 {
-    OutputFormat format;
-    HRESULT hr = pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &format.cbSample);
-    if (FAILED(hr)) return hr;
-    if (format.cbSample == 0) return MF_E_INVALIDMEDIATYPE;
-
     UINT32 width, height;
-    if (FAILED(hr = VideoType(pmt).GetFrameDimensions(&width, &height))) return hr;
-    format.nWidth = width;
-    format.nHeight = static_cast<INT32>(height);
+    RETURN_IF_FAILED(ReadFrameDimensions(pmt, &width, &height));
 
     CFormatDescription description;
-    if (FAILED(hr = description.Init(pmt))) return hr;
+    RETURN_IF_FAILED(description.Init(pmt));
     BITMAPINFOHEADER bmi;
-    if (FAILED(hr = description.GetBitmapHeader(&bmi))) return hr;
+    RETURN_IF_FAILED(description.GetBitmapHeader(&bmi));
+
+    OutputFormat format;
+    format.nWidth = width;
+    format.nHeight = static_cast<INT32>(height);
     format.nBitCount = bmi.biBitCount;
     format.bTopDown = bmi.biHeight < 0;
+    RETURN_IF_FAILED(ToUInt32(DibImageBytes(format.nBitCount, width, height), &format.cbImage));
 
-    const UINT64 rows = static_cast<UINT64>(std::llabs(static_cast<long long>(format.nHeight)));
-    if (FAILED(hr = ToUInt32(DibRowBytes(format.nBitCount, format.nWidth) * rows, &format.cbImage))) return hr;
+    // The application is told the sample size as a signed 32-bit value.
+    format.cbSample = ImageBytes(pmt, bmi, format.cbImage);
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, format.cbSample == 0 || format.cbSample > kMaxDimension);
 
     *pFormat = format;
     return S_OK;
 }
 
+// Every length that a copy, the flip or the call-out uses, against the
+// working buffer of m_cbInImage bytes; the last-frame block is cbSample bytes
+// and the host's output buffer is sized like the working one.
 bool FormatsFit(const InputFormat& input, const OutputFormat& output)
 {
-    return output.cbSample <= input.cbImage && output.cbImage <= input.cbImage;
+    const UINT64 cbWork = input.cbImage;
+    return static_cast<UINT64>(input.cbFrame) <= cbWork && static_cast<UINT64>(output.cbSample) <= cbWork
+           && static_cast<UINT64>(output.cbImage) <= cbWork;
 }

@@ -36,11 +36,16 @@ struct OutputFormat
     UINT32 cbImage = 0;   // the DIB image of the output's width, height and bits
 };
 
-// Fail for a type that cannot describe frames (no frame size, no format
-// description, no sample size on the output, a DIB that does not fit 32 bits).
+// Whether the type carries MF_MT_FRAME_SIZE (a partial type does not).
+bool HasFrameSize(IMFMediaType* pmt);
+
+// Fail for a type that cannot describe frames: no frame size, a width or
+// height of 0 or above 0x7FFFFFFF, no format description, a DIB that does not
+// fit 32 bits, an image size above 0x7FFFFFFF. Without MF_MT_SAMPLE_SIZE both
+// sides take biSizeImage, else the DIB image size.
 HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat);
 HRESULT DeriveOutputFormat(IMFMediaType* pmt, OutputFormat* pFormat);
 
-// Whether the working buffer of the input holds everything that the callback
-// stage reads and writes for the output.
+// Whether the working buffer of the input holds everything that the copies,
+// the flip and the callback stage read and write for the output.
 bool FormatsFit(const InputFormat& input, const OutputFormat& output);

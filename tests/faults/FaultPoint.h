@@ -1,0 +1,44 @@
+#pragma once
+// Platform calls that a test can make fail once: the module's import of the
+// function is patched to a stand-in that fails the next call after Arm and
+// forwards every other call to the real function.
+
+#include "faults/ImportPatch.h"
+
+#include <memory>
+
+struct FaultPoint
+{
+    const char* pszDll;
+    const char* pszFunction;
+    void* pfnStandIn;
+    void* volatile pfnOriginal;
+    volatile LONG bArmed;
+    volatile LONG cFired;
+
+    bool TakeFailure()
+    {
+        if (!InterlockedExchange(&bArmed, FALSE)) return false;
+        InterlockedIncrement(&cFired);
+        return true;
+    }
+};
+
+// The stand-ins; nullptr for a name without one.
+FaultPoint* FindFaultPoint(const char* pszFunction);
+
+// Patches one module's import of the point for the life of the object.
+class FaultInjection
+{
+public:
+    FaultInjection(HMODULE hModule, FaultPoint& point);
+
+    bool IsActive() const { return m_patch.IsActive(); }
+    void Arm() { m_point.cFired = 0; InterlockedExchange(&m_point.bArmed, TRUE); }
+    void Disarm() { InterlockedExchange(&m_point.bArmed, FALSE); }
+    bool Fired() const { return m_point.cFired > 0; }
+
+private:
+    FaultPoint& m_point;
+    ImportPatch m_patch;
+};

@@ -1,0 +1,11 @@
+#include "support/FramePush.h"
+
+HRESULT PushFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput)
+{
+    HRESULT hr = pTransform->ProcessInput(0, pInput, 0);
+    if (FAILED(hr)) return hr;
+    MFT_OUTPUT_DATA_BUFFER buffer = {};
+    buffer.pSample = pOutput;
+    DWORD dwStatus = 0;
+    return pTransform->ProcessOutput(0, 1, &buffer, &dwStatus);
+}

@@ -1,0 +1,110 @@
+// What a trace file tells once a user switches tracing on: every entry point
+// with its arguments and result at the verbose level, and the place where a
+// failing operation gave up.
+#include "transform/TransformFixture.h"
+#include "transform/CMFTCallback.h"
+#include "diagnostics/CTraceLog.h"
+#include "diagnostics/CTraceLogLink.h"
+#include "diagnostics/Trace.h"
+#include "diagnostics/TraceFile.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+// This program's own trace (the transform is made from the linked code, so
+// its flag word is the one set here), written to a temporary file.
+class TraceToFile
+{
+public:
+    explicit TraceToFile(DWORD dwFlags) : m_dwSavedFlags(g_dwTraceFlags)
+    {
+        WCHAR wszTemp[MAX_PATH];
+        GetTempPathW(MAX_PATH, wszTemp);
+        GetTempFileNameW(wszTemp, L"qxv", 0, m_wszFile);
+        SetTraceFileForTesting(m_wszFile);
+        g_dwTraceFlags = dwFlags;
+    }
+    ~TraceToFile()
+    {
+        g_dwTraceFlags = m_dwSavedFlags;
+        DeleteFileW(m_wszFile);
+    }
+
+    std::string Text()
+    {
+        Trace("\nend of test\n");  // attaches the logger even when nothing else was traced
+        if (CTraceLog* pLog = TheTraceLogLink().Logger()) pLog->Flush(false);
+        std::ifstream file(m_wszFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+private:
+    DWORD m_dwSavedFlags;
+    WCHAR m_wszFile[MAX_PATH] = {};
+};
+
+ComPtr<IMFTransform> LinkedTransform()
+{
+    ComPtr<IMFTransform> pTransform;
+    CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform));
+    return pTransform;
+}
+
+// A type whose height the frame description cannot carry.
+ComPtr<IMFMediaType> TallType()
+{
+    ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, 16, 16);
+    pType->SetUINT64(MF_MT_FRAME_SIZE, (16ull << 32) | 0x80000000u);
+    return pType;
+}
+
+struct TraceLevelCase
+{
+    const char* name;
+    DWORD dwFlags;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+};
+
+class TraceLevelTest : public testing::TestWithParam<TraceLevelCase> {};
+
+TEST_P(TraceLevelTest, EntryPointsAndFailurePlaces)
+{
+    const TraceLevelCase& c = GetParam();
+    ComPtr<IMFTransform> pTransform = LinkedTransform();
+    ASSERT_TRUE(pTransform);
+    TraceToFile trace(c.dwFlags);
+
+    EXPECT_EQ(MF_E_INVALIDMEDIATYPE, pTransform->SetInputType(0, TallType().Get(), 0));
+    DWORD dwStatus = 0;
+    EXPECT_EQ(MF_E_INVALIDSTREAMNUMBER, pTransform->GetInputStatus(3, &dwStatus));
+    MFT_OUTPUT_DATA_BUFFER buffer = {};
+    EXPECT_EQ(E_INVALIDARG, pTransform->ProcessOutput(0, 1, &buffer, &dwStatus));
+
+    const std::string text = trace.Text();
+    for (const std::string& piece : c.present) EXPECT_NE(std::string::npos, text.find(piece)) << piece << "\n" << text;
+    for (const std::string& piece : c.absent) EXPECT_EQ(std::string::npos, text.find(piece)) << piece << "\n" << text;
+}
+
+const std::string kSetInputCall = "SetInputType (stream = 0, type = ";
+const std::string kSetInputResult = "SetInputType -> 0xC00D36B4";
+const std::string kStatusCall = "GetInputStatus (stream = 3, ";
+const std::string kStatusResult = "GetInputStatus -> 0xC00D36B3";
+const std::string kOutputCall = "ProcessOutput (flags = 0x0, count = 1, ";
+const std::string kOutputResult = "ProcessOutput -> 0x80070057";
+const std::string kFailurePlace = "VideoTypeRules.cpp(";
+
+const TraceLevelCase kLevels[] = {
+    { "Verbose", TRACE_ENABLE | TRACE_VERBOSE | TRACE_FILE,
+      { kSetInputCall, kSetInputResult, kStatusCall, kStatusResult, kOutputCall, kOutputResult, kFailurePlace }, {} },
+    { "FailuresOnly", TRACE_ENABLE | TRACE_FILE, { kFailurePlace, "failed, hr = 0xC00D36B4" },
+      { kSetInputCall, kSetInputResult, kStatusCall } },
+    { "VerboseWithoutEnable", TRACE_VERBOSE | TRACE_FILE, {}, { kSetInputCall, kFailurePlace, "end of test" } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, TraceLevelTest, testing::ValuesIn(kLevels),
+                         [](const testing::TestParamInfo<TraceLevelCase>& info) { return info.param.name; });
+}
