@@ -5,8 +5,9 @@
 // Failures are reported on stderr where they happen.
 
 #include "FrameSource.h"
-#include "HostCallback.h"
+#include "OutputFrames.h"
 #include "StreamStats.h"
+#include "TransformLoader.h"
 
 #include "util/ComPtr.h"
 
@@ -32,13 +33,14 @@ public:
     HRESULT BindCallback(IUnknown* pCallback, bool bCallInSameThread);
     HRESULT UnbindCallback();
 
-    // BEGIN_STREAMING .. END_STREAMING; outDir empty: frames are not written.
-    HRESULT Stream(CFrameSource& source, const std::string& outDir, bool bCheckPassthrough, CStreamStats* pStats);
+    // BEGIN_STREAMING .. END_STREAMING; every output goes to pOutput.
+    HRESULT Stream(CFrameSource& source, COutputFrames* pOutput, bool bCheckPassthrough, CStreamStats* pStats);
 
     // Releases the transform, then unloads the DLL; reports objects left alive.
     void Close();
 
-    const std::string& DllPath() const { return m_dllPath; }
+    const std::string& DllPath() const { return m_loader.DllPath(); }
+    IMFTransform* Transform() const { return m_pTransform.Get(); }
     bool IsOutputTopDown() const { return m_bOutTopDown; }
 
 private:
@@ -49,8 +51,7 @@ private:
     HRESULT HandleOutput(IMFSample* pOutput);
     HRESULT ProcessStreamMessage(MFT_MESSAGE_TYPE message, const char* pszName);
 
-    std::string m_dllPath;
-    HMODULE m_hDll = nullptr;
+    CTransformLoader m_loader;
     ComPtr<IMFTransform> m_pTransform;
 
     // Set by Negotiate.
@@ -62,11 +63,10 @@ private:
     bool m_bFlip = false;
     UINT32 m_cbImage = 0;
     UINT32 m_cbOutputSample = 0;
-    CDibPalette m_palette;
 
     // Set for one Stream.
     CStreamStats* m_pStats = nullptr;
-    std::string m_outDir;
+    COutputFrames* m_pOutput = nullptr;
     bool m_bCheckPassthrough = false;
     const CDibImage* m_pCurrentInput = nullptr;
     UINT32 m_currentIndex = 0;
