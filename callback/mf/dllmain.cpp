@@ -1,5 +1,6 @@
 // Entry points of the DLL and its class table.
 #include "Module.h"
+#include "ServerRegistration.h"
 #include "QxFVCallback.h"
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
@@ -49,4 +50,14 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 STDAPI DllCanUnloadNow()
 {
     return g_serverLocks == 0 ? S_OK : S_FALSE;
+}
+
+STDAPI DllRegisterServer()
+{
+    return RegisterServer(g_hModule);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return UnregisterServer();
 }

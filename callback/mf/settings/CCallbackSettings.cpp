@@ -29,7 +29,7 @@ HRESULT CCallback::EnsureStore()
 }
 
 // Both writes inside one lock: the handler runs once, at the unlock.
-HRESULT CCallback::ResetToDefaults()
+HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 {
     if (!m_pSettings) return E_NOTIMPL;
     m_pSettings->LockStore();
@@ -39,7 +39,7 @@ HRESULT CCallback::ResetToDefaults()
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CCallback::LoadAttributes()
+HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 {
     HRESULT hr = EnsureStore();
     if (FAILED(hr)) return hr;
@@ -56,7 +56,7 @@ HRESULT CCallback::LoadAttributes()
     return m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
 }
 
-HRESULT CCallback::SaveAttributes()
+HRESULT STDMETHODCALLTYPE CCallback::SaveAttributes()
 {
     if (!m_pSettings) return E_NOTIMPL;
     return SaveSettingsToRegistry(m_pSettings.Get());

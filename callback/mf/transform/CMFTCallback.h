@@ -53,6 +53,11 @@ public:
     HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
                                             MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus) override;
 
+    // IQxFVCallback: the palette members (CMFTCallbackPalette.cpp).
+    HRESULT STDMETHODCALLTYPE get_InputPalette(VARIANT* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_OutputPalette(VARIANT newVal) override;
+    HRESULT STDMETHODCALLTYPE get_OutputPalette(VARIANT* pVal) override;
+
     // Asks the host to renegotiate the output type before the next frame.
     void RaiseFormatChange();
 
@@ -69,6 +74,7 @@ private:
     HRESULT ApplyInputType(IMFMediaType* pmt);
     HRESULT ApplyOutputType(IMFMediaType* pmt, BOOL bFlip);
     void ValidateTypePair();
+    HRESULT ApplyOutputPalette(IMFMediaType* pType);
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);

@@ -55,7 +55,13 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputAvailableType(DWORD dwOutputStr
     if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!m_pInType) return MF_E_TRANSFORM_TYPE_NOT_SET;
     if (dwTypeIndex > 0) return MF_E_NO_MORE_TYPES;
-    return CloneMediaType(m_pInType.Get(), ppType);
+
+    ComPtr<IMFMediaType> pType;
+    HRESULT hr = CloneMediaType(m_pInType.Get(), &pType);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = ApplyOutputPalette(pType.Get()))) return hr;
+    *ppType = pType.Detach();
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
