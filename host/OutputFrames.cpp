@@ -9,6 +9,16 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+// The folder's own separator, so that a path given with '/' prints as one.
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    const bool bSlash = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+    return folder + (bSlash ? "/" : "\\") + name;
+}
+}
+
 void COutputFrames::Begin(const CHostOptions& options, UINT32 inputFrames, LONGLONG frameDuration,
                           CStreamStats* pStats)
 {
@@ -76,8 +86,8 @@ HRESULT COutputFrames::Take(UINT32 inputIndex, const BYTE* pData, DWORD cbData, 
         return ReportFailure(hr, "keeping a frame for the contact sheet failed");
     if (m_outDir.empty()) return S_OK;
     char name[32];
-    std::snprintf(name, sizeof(name), "\\frame%04u.%s", outputIndex, m_type == ImageFileType::Png ? "png" : "bmp");
-    return WriteImage(m_outDir + name, frame);
+    std::snprintf(name, sizeof(name), "frame%04u.%s", outputIndex, m_type == ImageFileType::Png ? "png" : "bmp");
+    return WriteImage(JoinPath(m_outDir, name), frame);
 }
 
 HRESULT COutputFrames::WriteImage(const std::string& path, const CDibImage& frame) const
@@ -97,7 +107,7 @@ HRESULT COutputFrames::Finish(const std::vector<LONG>* pAnswers)
     if (FAILED(hr)) return ReportFailure(hr, "making the contact sheet failed");
     // The sheet is for people: PNG whatever the frames are written as.
     std::string why;
-    const std::string path = m_outDir + "\\contact-sheet.png";
+    const std::string path = JoinPath(m_outDir, "contact-sheet.png");
     if (FAILED(hr = CPngCodec::WriteFile(path, sheet, &why))) return ReportFailure(hr, path + ": " + why);
     m_sheetPath = path;
     return S_OK;

@@ -135,7 +135,7 @@ HRESULT CTransformHost::ProcessStreamMessage(MFT_MESSAGE_TYPE message, const cha
 }
 
 HRESULT CTransformHost::Stream(CFrameSource& source, COutputFrames* pOutput, bool bCheckPassthrough,
-                               CStreamStats* pStats)
+                               CStreamStats* pStats, CProgressLine* pProgress)
 {
     m_pStats = pStats;
     m_pOutput = pOutput;
@@ -167,6 +167,7 @@ HRESULT CTransformHost::Stream(CFrameSource& source, COutputFrames* pOutput, boo
         if (FAILED(hr = PullOutputs(&delivered, &ms))) return hr;
         if (delivered == 0) ++m_pStats->withheld;
         m_pStats->AddFrameTime(ms);
+        if (pProgress) pProgress->Update(index + 1);
     }
     m_pCurrentInput = nullptr;
     if (FAILED(hr)) return hr;

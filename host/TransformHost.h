@@ -6,6 +6,7 @@
 
 #include "FrameSource.h"
 #include "OutputFrames.h"
+#include "ProgressLine.h"
 #include "StreamStats.h"
 #include "TransformLoader.h"
 
@@ -34,7 +35,9 @@ public:
     HRESULT UnbindCallback();
 
     // BEGIN_STREAMING .. END_STREAMING; every output goes to pOutput.
-    HRESULT Stream(CFrameSource& source, COutputFrames* pOutput, bool bCheckPassthrough, CStreamStats* pStats);
+    // pProgress (may be null) hears of every frame done.
+    HRESULT Stream(CFrameSource& source, COutputFrames* pOutput, bool bCheckPassthrough, CStreamStats* pStats,
+                   CProgressLine* pProgress);
 
     // Releases the transform, then unloads the DLL; reports objects left alive.
     void Close();

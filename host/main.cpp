@@ -32,6 +32,7 @@ struct StreamJob
     const CHostOptions* pOptions;
     CStreamStats* pStats;
     COutputFrames* pOutput;
+    CProgressLine* pProgress;
     HRESULT hr;
 };
 
@@ -44,7 +45,8 @@ DWORD WINAPI StreamThread(void* pParameter)
         pJob->hr = ReportFailure(hr, "CoInitializeEx on the streaming thread failed");
         return 1;
     }
-    pJob->hr = pJob->pHost->Stream(*pJob->pSource, pJob->pOutput, !pJob->pOptions->BindsCallback(), pJob->pStats);
+    pJob->hr = pJob->pHost->Stream(*pJob->pSource, pJob->pOutput, !pJob->pOptions->BindsCallback(), pJob->pStats,
+                                   pJob->pProgress);
     CoUninitialize();
     return 0;
 }
@@ -87,7 +89,9 @@ int Run(const CHostOptions& options)
     layout.bTopDown = host.IsOutputTopDown();
     layout.palette = source.Palette();
     output.SetLayout(layout);
-    StreamJob job{ &host, &source, &options, &stats, &output, E_FAIL };
+    CProgressLine progress;
+    progress.Start(source.FrameCount(), CProgressLine::StderrIsTerminal());
+    StreamJob job{ &host, &source, &options, &stats, &output, &progress, E_FAIL };
     DWORD workerId = 0;
     HANDLE hThread = CreateThread(nullptr, 0, StreamThread, &job, CREATE_SUSPENDED, &workerId);
     if (!hThread) return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), "cannot start the streaming thread"), 1;
@@ -96,6 +100,7 @@ int Run(const CHostOptions& options)
     PumpUntilSignalled(hThread);
     WaitForSingleObject(hThread, INFINITE);
     CloseHandle(hThread);
+    progress.Finish();
 
     if (pCallback)
     {
