@@ -26,7 +26,7 @@ HRESULT CFrameMediaSource::Create(IMFMediaType* pType, ISampleProvider* pProvide
 HRESULT CFrameMediaSource::Initialize(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount,
                                       LONGLONG frameDuration)
 {
-    HRESULT hr = MFCreateEventQueue(&m_pQueue);
+    HRESULT hr = CreateQueue();
     if (FAILED(hr)) return hr;
 
     ComPtr<IMFStreamDescriptor> pStreamDescriptor;
@@ -70,46 +70,6 @@ STDMETHODIMP_(ULONG) CFrameMediaSource::Release()
     LONG count = InterlockedDecrement(&m_cRef);
     if (count == 0) delete this;
     return static_cast<ULONG>(count);
-}
-
-HRESULT CFrameMediaSource::CheckOpen() const
-{
-    return m_bShutdown || !m_pQueue ? MF_E_SHUTDOWN : S_OK;
-}
-
-STDMETHODIMP CFrameMediaSource::GetEvent(DWORD dwFlags, IMFMediaEvent** ppEvent)
-{
-    // The queue is taken out of the lock: a blocking wait must not hold it.
-    ComPtr<IMFMediaEventQueue> pQueue;
-    {
-        CAutoLock lock(m_cs);
-        HRESULT hr = CheckOpen();
-        if (FAILED(hr)) return hr;
-        pQueue = m_pQueue;
-    }
-    return pQueue->GetEvent(dwFlags, ppEvent);
-}
-
-STDMETHODIMP CFrameMediaSource::BeginGetEvent(IMFAsyncCallback* pCallback, IUnknown* punkState)
-{
-    CAutoLock lock(m_cs);
-    HRESULT hr = CheckOpen();
-    return FAILED(hr) ? hr : m_pQueue->BeginGetEvent(pCallback, punkState);
-}
-
-STDMETHODIMP CFrameMediaSource::EndGetEvent(IMFAsyncResult* pResult, IMFMediaEvent** ppEvent)
-{
-    CAutoLock lock(m_cs);
-    HRESULT hr = CheckOpen();
-    return FAILED(hr) ? hr : m_pQueue->EndGetEvent(pResult, ppEvent);
-}
-
-STDMETHODIMP CFrameMediaSource::QueueEvent(MediaEventType met, REFGUID guidExtendedType, HRESULT hrStatus,
-                                           const PROPVARIANT* pvValue)
-{
-    CAutoLock lock(m_cs);
-    HRESULT hr = CheckOpen();
-    return FAILED(hr) ? hr : m_pQueue->QueueEventParamVar(met, guidExtendedType, hrStatus, pvValue);
 }
 
 STDMETHODIMP CFrameMediaSource::GetCharacteristics(DWORD* pdwCharacteristics)
@@ -177,14 +137,13 @@ STDMETHODIMP CFrameMediaSource::Shutdown()
 {
     CAutoLock lock(m_cs);
     if (m_bShutdown) return MF_E_SHUTDOWN;
-    m_bShutdown = true;
     if (m_pStream)
     {
         m_unaskedAtShutdown = m_pStream->UnaskedFrames();
         m_pStream->OnShutdown();
     }
     m_pStream.Reset();
-    if (m_pQueue) m_pQueue->Shutdown();
+    ShutdownQueue();
     return S_OK;
 }
 

@@ -5,13 +5,11 @@
 
 #include "FrameMediaStream.h"
 #include "ISampleProvider.h"
+#include "MediaEventGenerator.h"
 
 #include "util/ComPtr.h"
-#include "util/CriticalSection.h"
 
-#include <mfidl.h>
-
-class CFrameMediaSource : public IMFMediaSource
+class CFrameMediaSource : public CMediaEventGenerator<IMFMediaSource>
 {
 public:
     // pType: the stream's one media type. The provider must outlive the source.
@@ -30,13 +28,6 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
 
-    // IMFMediaEventGenerator
-    STDMETHODIMP GetEvent(DWORD dwFlags, IMFMediaEvent** ppEvent) override;
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* pCallback, IUnknown* punkState) override;
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* pResult, IMFMediaEvent** ppEvent) override;
-    STDMETHODIMP QueueEvent(MediaEventType met, REFGUID guidExtendedType, HRESULT hrStatus,
-                            const PROPVARIANT* pvValue) override;
-
     // IMFMediaSource
     STDMETHODIMP GetCharacteristics(DWORD* pdwCharacteristics) override;
     STDMETHODIMP CreatePresentationDescriptor(IMFPresentationDescriptor** ppPresentationDescriptor) override;
@@ -51,14 +42,10 @@ private:
     virtual ~CFrameMediaSource() = default;
 
     HRESULT Initialize(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration);
-    HRESULT CheckOpen() const;
 
     LONG m_cRef = 1;
-    CCritSec m_cs;
-    ComPtr<IMFMediaEventQueue> m_pQueue;
     ComPtr<IMFPresentationDescriptor> m_pDescriptor;
     ComPtr<CFrameMediaStream> m_pStream;
     bool m_bStreamAnnounced = false;
-    bool m_bShutdown = false;
     UINT32 m_unaskedAtShutdown = 0;
 };

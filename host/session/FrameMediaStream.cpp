@@ -15,7 +15,7 @@ HRESULT CFrameMediaStream::Create(CFrameMediaSource* pSource, IMFStreamDescripto
     ComPtr<CFrameMediaStream> pStream;
     pStream.Attach(new (std::nothrow) CFrameMediaStream(pSource, pDescriptor, pProvider, frameCount, frameDuration));
     if (!pStream) return E_OUTOFMEMORY;
-    HRESULT hr = MFCreateEventQueue(&pStream->m_pQueue);
+    HRESULT hr = pStream->CreateQueue();
     if (FAILED(hr)) return hr;
     *ppStream = pStream.Detach();
     return S_OK;
@@ -49,46 +49,6 @@ STDMETHODIMP_(ULONG) CFrameMediaStream::Release()
     LONG count = InterlockedDecrement(&m_cRef);
     if (count == 0) delete this;
     return static_cast<ULONG>(count);
-}
-
-HRESULT CFrameMediaStream::CheckOpen() const
-{
-    return m_bShutdown ? MF_E_SHUTDOWN : S_OK;
-}
-
-STDMETHODIMP CFrameMediaStream::GetEvent(DWORD dwFlags, IMFMediaEvent** ppEvent)
-{
-    // The queue is taken out of the lock: a blocking wait must not hold it.
-    ComPtr<IMFMediaEventQueue> pQueue;
-    {
-        CAutoLock lock(m_cs);
-        HRESULT hr = CheckOpen();
-        if (FAILED(hr)) return hr;
-        pQueue = m_pQueue;
-    }
-    return pQueue->GetEvent(dwFlags, ppEvent);
-}
-
-STDMETHODIMP CFrameMediaStream::BeginGetEvent(IMFAsyncCallback* pCallback, IUnknown* punkState)
-{
-    CAutoLock lock(m_cs);
-    HRESULT hr = CheckOpen();
-    return FAILED(hr) ? hr : m_pQueue->BeginGetEvent(pCallback, punkState);
-}
-
-STDMETHODIMP CFrameMediaStream::EndGetEvent(IMFAsyncResult* pResult, IMFMediaEvent** ppEvent)
-{
-    CAutoLock lock(m_cs);
-    HRESULT hr = CheckOpen();
-    return FAILED(hr) ? hr : m_pQueue->EndGetEvent(pResult, ppEvent);
-}
-
-STDMETHODIMP CFrameMediaStream::QueueEvent(MediaEventType met, REFGUID guidExtendedType, HRESULT hrStatus,
-                                           const PROPVARIANT* pvValue)
-{
-    CAutoLock lock(m_cs);
-    HRESULT hr = CheckOpen();
-    return FAILED(hr) ? hr : m_pQueue->QueueEventParamVar(met, guidExtendedType, hrStatus, pvValue);
 }
 
 STDMETHODIMP CFrameMediaStream::GetMediaSource(IMFMediaSource** ppMediaSource)
@@ -230,7 +190,6 @@ void CFrameMediaStream::OnShutdown()
 {
     CAutoLock lock(m_cs);
     if (m_bShutdown) return;
-    m_bShutdown = true;
-    m_pQueue->Shutdown();
+    ShutdownQueue();
     m_pSource.Reset();
 }

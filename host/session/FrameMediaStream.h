@@ -3,15 +3,13 @@
 // with the next frame, then ends the stream after the last one.
 
 #include "ISampleProvider.h"
+#include "MediaEventGenerator.h"
 
 #include "util/ComPtr.h"
-#include "util/CriticalSection.h"
-
-#include <mfidl.h>
 
 class CFrameMediaSource;
 
-class CFrameMediaStream : public IMFMediaStream
+class CFrameMediaStream : public CMediaEventGenerator<IMFMediaStream>
 {
 public:
     // One reference for the caller. frameDuration in 100 ns units.
@@ -36,13 +34,6 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
 
-    // IMFMediaEventGenerator
-    STDMETHODIMP GetEvent(DWORD dwFlags, IMFMediaEvent** ppEvent) override;
-    STDMETHODIMP BeginGetEvent(IMFAsyncCallback* pCallback, IUnknown* punkState) override;
-    STDMETHODIMP EndGetEvent(IMFAsyncResult* pResult, IMFMediaEvent** ppEvent) override;
-    STDMETHODIMP QueueEvent(MediaEventType met, REFGUID guidExtendedType, HRESULT hrStatus,
-                            const PROPVARIANT* pvValue) override;
-
     // IMFMediaStream
     STDMETHODIMP GetMediaSource(IMFMediaSource** ppMediaSource) override;
     STDMETHODIMP GetStreamDescriptor(IMFStreamDescriptor** ppStreamDescriptor) override;
@@ -53,14 +44,11 @@ private:
                       UINT32 frameCount, LONGLONG frameDuration);
     virtual ~CFrameMediaStream() = default;
 
-    HRESULT CheckOpen() const;
     // Under the lock: the next frame, or the end of the stream after the last one.
     HRESULT DeliverNext(IUnknown* pToken, bool* pbEnded);
     void NoteRequest();
 
     LONG m_cRef = 1;
-    CCritSec m_cs;
-    ComPtr<IMFMediaEventQueue> m_pQueue;
     // Cut at shutdown: the source holds the stream as well.
     ComPtr<IMFMediaSource> m_pSource;
     ComPtr<IMFStreamDescriptor> m_pDescriptor;
@@ -70,7 +58,6 @@ private:
     UINT32 m_nextFrame = 0;
     bool m_bStarted = false;
     bool m_bEnded = false;
-    bool m_bShutdown = false;
     bool m_bAnyRequest = false;
     DWORD m_lastRequestTick = 0;
     DWORD m_longestGapMs = 0;
