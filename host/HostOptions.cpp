@@ -58,9 +58,12 @@ const char* CHostOptions::Usage()
            "  --no-sheet          no contact sheet\n"
            "  --session           run the frames through the platform's Media Session: a media source of\n"
            "                      the tool's own, the transform as a topology node, the sample grabber\n"
-           "                      sink; the transform is found by MFTEnumEx unless --dll is given\n"
-           "  --dll PATH          the transform DLL, created through its class factory (default: direct\n"
-           "                      mode QxFVCallback.dll next to mfhost.exe, session mode MFTEnumEx)\n"
+           "                      sink\n"
+           "  --dll PATH          the transform DLL (default QxFVCallback.dll next to mfhost.exe)\n"
+           "  --create dll|cocreate|enum\n"
+           "                      dll: from the DLL's class factory (the direct mode's default); cocreate:\n"
+           "                      CoCreateInstance; enum: MFTEnumEx among the video effects for the format\n"
+           "                      (the session mode's default unless --dll is given; both need regsvr32)\n"
            "\n"
            "Callback (binds a callback object to the transform):\n"
            "  --draw              draw a frame counter and a moving box into every frame\n"
@@ -110,7 +113,7 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
 
         static const char* const kWithValue[] = { "--format", "--size", "--frames", "--input", "--out",
                                                   "--dll", "--drop", "--repeat", "--slow", "--thread",
-                                                  "--image", "--sheet" };
+                                                  "--image", "--sheet", "--create" };
         bool bKnown = false;
         for (const char* pszName : kWithValue) bKnown = bKnown || name == pszName;
         if (!bKnown) return Fail(pError, "unknown option '" + args[i] + "' (see --help)");
@@ -161,6 +164,12 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
             else return Fail(pError, "bad thread '" + value + "' (streaming or owner)");
             bThreadGiven = true;
         }
+        else if (name == "--create")
+        {
+            if (!ParseCreateRoute(value.c_str(), &create))
+                return Fail(pError, "bad route '" + value + "' for --create (dll, cocreate or enum)");
+            bCreateGiven = true;
+        }
         else if (value.empty())
             return Fail(pError, "option " + name + " needs a value");
         else if (name == "--input") inputs.push_back(value);
@@ -169,5 +178,7 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
     }
     if (!inputs.empty() && bSizeGiven) return Fail(pError, "--size applies to generated frames only; input files set the size");
     if (!inputs.empty() && (bTopDown)) return Fail(pError, "--topdown applies to generated frames only");
+    if (!dllPath.empty() && create != CreateRoute::Dll)
+        return Fail(pError, "--dll applies to --create dll only; a registered transform comes from the registry");
     return S_OK;
 }

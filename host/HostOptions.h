@@ -2,6 +2,7 @@
 // The command line of mfhost.
 
 #include "PixelFormat.h"
+#include "CreateRoute.h"
 
 #include <windows.h>
 
@@ -27,6 +28,14 @@ public:
     HRESULT Parse(const std::vector<std::string>& args, std::string* pError);
     static const char* Usage();
 
+    // --create when given; otherwise the session mode finds the registered
+    // transform unless --dll names a file, and the direct mode uses the DLL.
+    CreateRoute Route() const
+    {
+        if (bCreateGiven) return create;
+        return bSession && dllPath.empty() ? CreateRoute::Enum : CreateRoute::Dll;
+    }
+
     bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || slowMs || bThreadGiven; }
 
     bool bHelp = false;
@@ -45,6 +54,8 @@ public:
     UINT32 sheetEvery = 0;                   // --sheet N: every N-th frame on the contact sheet; 0: chosen
     bool bNoSheet = false;                   // --no-sheet
     std::string dllPath;                     // --dll; empty: next to the program
+    CreateRoute create = CreateRoute::Dll;   // --create: how the transform is come by
+    bool bCreateGiven = false;
     bool bDraw = false;                      // --draw
     UINT32 dropEvery = 0;                    // --drop N
     UINT32 repeatEvery = 0;                  // --repeat N

@@ -102,8 +102,8 @@ int RunSessionMode(const CHostOptions& options)
 
     CTransformLoader loader;
     ComPtr<IMFTransform> pTransform;
-    hr = options.dllPath.empty() ? loader.FindRegistered(*source.Format().pSubtype, &pTransform)
-                                 : loader.LoadFromDll(options.dllPath, &pTransform);
+    hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, &pTransform)
+                                             : loader.CreateRegistered(options.Route(), *source.Format().pSubtype, &pTransform);
     if (FAILED(hr)) return 1;
 
     ComPtr<CHostCallback> pCallback;

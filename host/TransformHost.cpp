@@ -37,6 +37,11 @@ HRESULT CTransformHost::Load(const std::string& dllPath)
     return m_loader.LoadFromDll(dllPath, &m_pTransform);
 }
 
+HRESULT CTransformHost::CreateRegistered(CreateRoute route, REFGUID subtype)
+{
+    return m_loader.CreateRegistered(route, subtype, &m_pTransform);
+}
+
 HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType** ppType)
 {
     const PixelFormat& format = source.Format();

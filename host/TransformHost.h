@@ -8,6 +8,7 @@
 #include "OutputFrames.h"
 #include "ProgressLine.h"
 #include "StreamStats.h"
+#include "CreateRoute.h"
 #include "TransformLoader.h"
 
 #include "util/ComPtr.h"
@@ -27,6 +28,8 @@ public:
 
     // dllPath empty: QxFVCallback.dll next to the program.
     HRESULT Load(const std::string& dllPath);
+    // From the registration instead of a DLL file; the subtype is the stream's.
+    HRESULT CreateRegistered(CreateRoute route, REFGUID subtype);
     // bFlip: an output type with the opposite row order to the input.
     HRESULT Negotiate(const CFrameSource& source, bool bFlip);
 
@@ -42,8 +45,10 @@ public:
     // Releases the transform, then unloads the DLL; reports objects left alive.
     void Close();
 
+    // The DLL file, or how the registered transform was come by.
     const std::string& DllPath() const { return m_loader.DllPath(); }
     IMFTransform* Transform() const { return m_pTransform.Get(); }
+    const std::string& Route() const { return m_loader.Route(); }
     bool IsOutputTopDown() const { return m_bOutTopDown; }
 
 private:

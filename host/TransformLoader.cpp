@@ -1,6 +1,7 @@
 #include "TransformLoader.h"
 
 #include "HostReport.h"
+#include "TransformCreation.h"
 
 #include "QxFVCallback.h"
 
@@ -25,26 +26,6 @@ std::string ProgramFolder()
     size_t slash = folder.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
-
-// The activation objects of one MFTEnumEx call, released together.
-class CActivateList
-{
-public:
-    ~CActivateList()
-    {
-        for (UINT32 i = 0; i < m_count; ++i)
-            if (m_ppActivates[i]) m_ppActivates[i]->Release();
-        CoTaskMemFree(m_ppActivates);
-    }
-    IMFActivate*** Put() { return &m_ppActivates; }
-    UINT32* PutCount() { return &m_count; }
-    UINT32 Count() const { return m_count; }
-    IMFActivate* At(UINT32 i) const { return m_ppActivates[i]; }
-
-private:
-    IMFActivate** m_ppActivates = nullptr;
-    UINT32 m_count = 0;
-};
 }
 
 HRESULT CTransformLoader::LoadFromDll(const std::string& dllPath, IMFTransform** ppTransform)
@@ -68,32 +49,26 @@ HRESULT CTransformLoader::LoadFromDll(const std::string& dllPath, IMFTransform**
     return S_OK;
 }
 
-HRESULT CTransformLoader::FindRegistered(const GUID& subtype, IMFTransform** ppTransform)
+HRESULT CTransformLoader::CreateRegistered(CreateRoute route, REFGUID subtype, IMFTransform** ppTransform)
 {
-    MFT_REGISTER_TYPE_INFO input = { MFMediaType_Video, subtype };
-    CActivateList found;
-    HRESULT hr = MFTEnumEx(MFT_CATEGORY_VIDEO_EFFECT, MFT_ENUM_FLAG_SYNCMFT | MFT_ENUM_FLAG_LOCALMFT
-                                                          | MFT_ENUM_FLAG_SORTANDFILTER,
-                           &input, nullptr, found.Put(), found.PutCount());
-    if (FAILED(hr)) return ReportFailure(hr, "MFTEnumEx in MFT_CATEGORY_VIDEO_EFFECT failed");
-
-    // Other video effects may be registered for the same input type.
-    for (UINT32 i = 0; i < found.Count(); ++i)
+    const std::string how = std::string("--create ") + CreateRouteName(route);
+    HRESULT hr = S_OK;
+    if (route == CreateRoute::Enum)
     {
-        GUID clsid = GUID_NULL;
-        if (FAILED(found.At(i)->GetGUID(MFT_TRANSFORM_CLSID_Attribute, &clsid)) || clsid != CLSID_QxFVCallback)
-            continue;
-        if (FAILED(hr = found.At(i)->ActivateObject(IID_IMFTransform, reinterpret_cast<void**>(ppTransform))))
-            return ReportFailure(hr, "IMFActivate::ActivateObject of the registered transform failed");
-        m_pActivate = found.At(i);
-        m_route = "MFTEnumEx (MFT_CATEGORY_VIDEO_EFFECT, " + std::to_string(found.Count())
-                  + " found) and IMFActivate::ActivateObject";
-        return S_OK;
+        // The activation object is kept: ShutdownObject releases what it made.
+        if (SUCCEEDED(hr = FindRegisteredTransform(subtype, &m_pActivate)))
+            hr = m_pActivate->ActivateObject(IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
+        m_route = "MFTEnumEx (MFT_CATEGORY_VIDEO_EFFECT) and IMFActivate::ActivateObject";
     }
-    ReportMessage("the transform is not registered as a video effect for this input type (MFTEnumEx found "
-                  + std::to_string(found.Count())
-                  + " others); register it with regsvr32 QxFVCallback.dll, or name an unregistered copy with --dll");
-    return REGDB_E_CLASSNOTREG;
+    else
+    {
+        hr = CreateRegisteredTransform(route, subtype, ppTransform);
+        m_route = how == "--create cocreate" ? "CoCreateInstance" : how;
+    }
+    if (FAILED(hr))
+        return ReportFailure(hr, "the registered transform was not found (" + how
+                                     + "); register QxFVCallback.dll with regsvr32, or name an unregistered copy with --dll");
+    return S_OK;
 }
 
 void CTransformLoader::Close()

@@ -4,6 +4,8 @@
 // (MFTEnumEx) and activating the one of this component. Keeps what it takes
 // (the DLL, the activation object) until Close.
 
+#include "CreateRoute.h"
+
 #include "util/ComPtr.h"
 
 #include <windows.h>
@@ -22,8 +24,9 @@ public:
 
     // dllPath empty: QxFVCallback.dll next to the program.
     HRESULT LoadFromDll(const std::string& dllPath, IMFTransform** ppTransform);
-    // MFTEnumEx in MFT_CATEGORY_VIDEO_EFFECT with the subtype as input filter.
-    HRESULT FindRegistered(const GUID& subtype, IMFTransform** ppTransform);
+    // From the registration (regsvr32): CoCreateInstance, or MFTEnumEx in
+    // MFT_CATEGORY_VIDEO_EFFECT with the subtype as filter and ActivateObject.
+    HRESULT CreateRegistered(CreateRoute route, REFGUID subtype, IMFTransform** ppTransform);
 
     // Call once the transform is released: shuts the activation object down,
     // then unloads the DLL when it reports no live objects.

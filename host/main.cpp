@@ -64,7 +64,10 @@ int Run(const CHostOptions& options)
     if (!options.outDir.empty() && FAILED(PrepareOutputFolder(options.outDir))) return 1;
 
     CTransformHost host;
-    if (FAILED(host.Load(options.dllPath))) return 1;
+    const HRESULT hrCreate = options.Route() == CreateRoute::Dll
+                                 ? host.Load(options.dllPath)
+                                 : host.CreateRegistered(options.Route(), *source.Format().pSubtype);
+    if (FAILED(hrCreate)) return 1;
     if (FAILED(host.Negotiate(source, options.bFlip))) return 1;
 
     ComPtr<CHostCallback> pCallback;
@@ -76,6 +79,7 @@ int Run(const CHostOptions& options)
                 source.Format().pszName, source.IsTopDown() ? "top-down" : "bottom-up",
                 host.IsOutputTopDown() ? "top-down" : "bottom-up", source.FrameCount(),
                 source.IsGenerated() ? "generated" : "file", DescribeCallback(options).c_str());
+    if (options.Route() != CreateRoute::Dll) std::printf("transform: %s\n", host.Route().c_str());
     std::fflush(stdout);
 
     CStreamStats stats;

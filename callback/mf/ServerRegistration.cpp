@@ -1,6 +1,7 @@
 #include "ServerRegistration.h"
 
 #include "QxFVCallback.h"
+#include "diagnostics/Trace.h"
 #include "mf/Registry.h"
 
 #include <mfapi.h>
@@ -56,6 +57,7 @@ HRESULT RegisterServer(HMODULE hModule)
     if (SUCCEEDED(hr)) hr = RegisterTransform(MFT_CATEGORY_QX_PRIVATE);
     if (SUCCEEDED(hr)) hr = RegisterTransform(MFT_CATEGORY_VIDEO_EFFECT);
 
+    if (FAILED(hr)) Trace("DllRegisterServer: registration stopped (hr = 0x%08lX)\n", static_cast<unsigned long>(hr));
     RegisterOwnTypeLib(hModule);
     return hr;
 }

@@ -1,5 +1,6 @@
 #include "com/CTypeInfoCache.h"
 
+#include "diagnostics/Trace.h"
 #include "util/ComPtr.h"
 
 #include <cwchar>
@@ -33,9 +34,14 @@ HRESULT CTypeInfoCache::Load(LCID lcid)
 
     ComPtr<ITypeLib> pTypeLib;
     HRESULT hr = LoadRegTypeLib(*m_pLibid, m_wMajor, m_wMinor, lcid, &pTypeLib);
-    if (FAILED(hr)) return hr;
     ComPtr<ITypeInfo> pTypeInfo;
-    if (FAILED(hr = pTypeLib->GetTypeInfoOfGuid(*m_pIid, &pTypeInfo))) return hr;
+    if (SUCCEEDED(hr)) hr = pTypeLib->GetTypeInfoOfGuid(*m_pIid, &pTypeInfo);
+    if (FAILED(hr))
+    {
+        Trace("type information not loaded, tried again on the next call (hr = 0x%08lX)\n",
+              static_cast<unsigned long>(hr));
+        return hr;
+    }
 
     ITypeInfo2* pTypeInfo2 = nullptr;
     if (SUCCEEDED(pTypeInfo->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&pTypeInfo2))))

@@ -22,6 +22,27 @@ protected:
         ASSERT_EQ(S_OK, m_pTransform->GetAttributes(&m_pStore));
     }
 
+    // The same type on both sides.
+    void Negotiate(const GUID& subtype, UINT32 width, UINT32 height)
+    {
+        ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(subtype, width, height).Get(), 0));
+        ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, MakeVideoType(subtype, width, height).Get(), 0));
+    }
+
+    // ProcessOutput into a new sample of cb bytes; the buffer's status into
+    // *pdwStatus, the sample into *ppOutput when asked for.
+    HRESULT ProcessOutput(DWORD cb, DWORD* pdwStatus, ComPtr<IMFSample>* ppOutput = nullptr)
+    {
+        ComPtr<IMFSample> pOut = MakeEmptySample(cb);
+        MFT_OUTPUT_DATA_BUFFER buffer = {};
+        buffer.pSample = pOut.Get();
+        DWORD status = 0;
+        const HRESULT hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        *pdwStatus = buffer.dwStatus;
+        if (ppOutput) *ppOutput = std::move(pOut);
+        return hr;
+    }
+
     ComPtr<IMFTransform> m_pTransform;
     ComPtr<IQxFVCallback> m_pAutomation;
     ComPtr<IDispatch> m_pDispatch;

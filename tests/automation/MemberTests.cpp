@@ -60,16 +60,12 @@ TEST_F(AutomationMembers, PositionFollowsTheLastFrameOut)
     EXPECT_EQ(0.0, seconds);
     EXPECT_EQ(0, frames);
 
-    ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0));
-    ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0));
+    Negotiate(MFVideoFormat_RGB32, 8, 4);
     ComPtr<IMFSample> pIn = MakeSample(PatternBytes(128, 1));
     ASSERT_EQ(S_OK, pIn->SetSampleTime(25000000));  // 2.5 s
     ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, pIn.Get(), 0));
-    ComPtr<IMFSample> pOut = MakeEmptySample(128);
-    MFT_OUTPUT_DATA_BUFFER buffer = {};
-    buffer.pSample = pOut.Get();
     DWORD status = 0;
-    ASSERT_EQ(S_OK, m_pTransform->ProcessOutput(0, 1, &buffer, &status));
+    ASSERT_EQ(S_OK, ProcessOutput(128, &status));
 
     EXPECT_EQ(S_OK, m_pAutomation->get_CurrentPosition(&seconds));
     EXPECT_EQ(S_OK, m_pAutomation->get_CurrentFramePosition(&frames));
@@ -95,18 +91,15 @@ TEST_F(AutomationMembers, ReceiveProcObjBindsWhatImplementsACallback)
     {
         SCOPED_TRACE(c.name);
         SetUp();
-        ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0));
-        ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0));
+        Negotiate(MFVideoFormat_RGB32, 8, 4);
         ComPtr<TestCallback> pCallback = TestCallback::Create(c.exposes);
         ASSERT_EQ(S_OK, m_pAutomation->put_CallInSameThread(VARIANT_FALSE));
         EXPECT_EQ(S_OK, m_pAutomation->put_ReceiveProcObj(pCallback->Unknown()));
 
         ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(128, 1)).Get(), 0));
-        ComPtr<IMFSample> pOut = MakeEmptySample(128);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
+        ComPtr<IMFSample> pOut;
         DWORD status = 0;
-        EXPECT_EQ(S_OK, m_pTransform->ProcessOutput(0, 1, &buffer, &status));
+        EXPECT_EQ(S_OK, ProcessOutput(128, &status, std::addressof(pOut)));
         EXPECT_EQ(c.callsPerFrame, pCallback->CallCount());
         EXPECT_EQ(PatternBytes(128, 1), SampleBytes(pOut.Get()));
 

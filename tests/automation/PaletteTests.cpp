@@ -19,7 +19,6 @@ class PaletteTest : public AutomationTest
 {
 protected:
     void SetInputType() { ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, Rgb8().Get(), 0)); }
-    void SetOutputType() { ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, Rgb8().Get(), 0)); }
     static ComPtr<IMFMediaType> Rgb8() { return MakeVideoType(MFVideoFormat_RGB8, kWidth, kHeight); }
 
     HRESULT PutPalette(const std::vector<BYTE>& bytes)
@@ -40,17 +39,6 @@ protected:
         std::vector<BYTE> palette(cb);
         EXPECT_EQ(S_OK, pType->GetBlob(MF_MT_PALETTE, palette.data(), cb, &cb));
         return palette;
-    }
-
-    HRESULT ProcessOutput(DWORD* pdwStatus)
-    {
-        ComPtr<IMFSample> pOut = MakeEmptySample(kFrameBytes);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
-        DWORD status = 0;
-        const HRESULT hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
-        *pdwStatus = buffer.dwStatus;
-        return hr;
     }
 
     HRESULT ProcessInput() { return m_pTransform->ProcessInput(0, MakeSample(PatternBytes(kFrameBytes, 3)).Get(), 0); }
@@ -141,11 +129,11 @@ TEST_F(PaletteTest, WithoutOutputTypeOnlyThePaletteChanges)
 {
     SetInputType();
     ASSERT_EQ(S_OK, PutPalette(Counting(1024)));
-    SetOutputType();
+    ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, Rgb8().Get(), 0));
 
     ASSERT_EQ(S_OK, ProcessInput());
     DWORD status = 0;
-    EXPECT_EQ(S_OK, ProcessOutput(&status));
+    EXPECT_EQ(S_OK, ProcessOutput(kFrameBytes, &status));
     EXPECT_EQ(0u, status & MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE);
 }
 
@@ -164,8 +152,7 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
     {
         SCOPED_TRACE(c.name);
         SetUp();
-        SetInputType();
-        SetOutputType();
+        Negotiate(MFVideoFormat_RGB8, kWidth, kHeight);
         if (c.bSampleHeld)
         {
             ASSERT_EQ(S_OK, ProcessInput());
@@ -176,7 +163,7 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
         for (int i = 0; i < 3; ++i)
         {
             DWORD status = 0;
-            EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, ProcessOutput(&status));
+            EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, ProcessOutput(kFrameBytes, &status));
             EXPECT_NE(0u, status & MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE);
         }
 
@@ -191,7 +178,7 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
             ASSERT_EQ(S_OK, ProcessInput());
         }
         DWORD status = 0;
-        EXPECT_EQ(S_OK, ProcessOutput(&status));
+        EXPECT_EQ(S_OK, ProcessOutput(kFrameBytes, &status));
         EXPECT_EQ(0u, status & MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE);
         ComPtr<IMFMediaType> pCurrent;
         ASSERT_EQ(S_OK, m_pTransform->GetOutputCurrentType(0, &pCurrent));

@@ -232,10 +232,9 @@ struct TypeLibCase
     const char* expectedText;  // null: no box
 };
 
-TEST(TypeLibraryRegistration, FromPath)
+// Each case's own catcher sees its box; the fixture's sees none.
+TEST_F(RegistrationTest, TypeLibraryFromPath)
 {
-    PrivateClassesRoot classes;
-    ASSERT_TRUE(classes.IsActive());
     const TypeLibCase cases[] = {
         { "own resource", nullptr, TRUE, true, nullptr },
         { "missing file, shown", L"C:\\no such dir\\none.dll", TRUE, false,

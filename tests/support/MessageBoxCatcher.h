@@ -1,7 +1,8 @@
 #pragma once
 // Closes every message box that the calling thread shows while the object
 // lives, and records caption and text: code whose failures are shown in a box
-// runs in a test without waiting for a user.
+// runs in a test without waiting for a user. Catchers may nest; the innermost
+// records.
 
 #include <string>
 #include <vector>
@@ -29,4 +30,5 @@ private:
 
     HHOOK m_hHook = nullptr;
     std::vector<CaughtMessageBox> m_boxes;
+    std::vector<CaughtMessageBox>* m_pOuterBoxes;
 };

@@ -74,6 +74,8 @@ private:
     HRESULT ApplyInputType(IMFMediaType* pmt);
     HRESULT ApplyOutputType(IMFMediaType* pmt, BOOL bFlip);
     void ValidateTypePair();
+    // Palette helpers (CMFTCallbackPalette.cpp).
+    void StorePalette(const void* pData, ULONGLONG cbData);
     HRESULT ApplyOutputPalette(IMFMediaType* pType);
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).

@@ -55,18 +55,22 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::put_OutputPalette(VARIANT newVal)
     hr = ArrayByteSize(pArray, &cbSize);
     if (SUCCEEDED(hr))
     {
-        const UINT cEntries = cbSize / sizeof(RGBQUAD) < kPaletteEntries
-                                  ? static_cast<UINT>(cbSize / sizeof(RGBQUAD)) : kPaletteEntries;
-        {
-            CSlimAutoLock lock(m_paletteLock);
-            std::memset(m_rgbPalette, 0, sizeof(m_rgbPalette));
-            std::memcpy(m_rgbPalette, pData, cEntries * sizeof(RGBQUAD));
-            m_bPaletteSet = TRUE;
-        }
+        StorePalette(pData, cbSize);
         if (m_pOutType) RaiseFormatChange();
     }
     SafeArrayUnaccessData(pArray);
     return hr;
+}
+
+// The whole entries the bytes hold, at most a full table; the rest is zeroed.
+void CMFTCallback::StorePalette(const void* pData, ULONGLONG cbData)
+{
+    const ULONGLONG cWhole = cbData / sizeof(RGBQUAD);
+    const UINT cEntries = cWhole < kPaletteEntries ? static_cast<UINT>(cWhole) : kPaletteEntries;
+    CSlimAutoLock lock(m_paletteLock);
+    std::memset(m_rgbPalette, 0, sizeof(m_rgbPalette));
+    if (cEntries) std::memcpy(m_rgbPalette, pData, cEntries * sizeof(RGBQUAD));
+    m_bPaletteSet = TRUE;
 }
 
 // An 8-bit type offered after a palette was handed in carries that palette,
