@@ -74,6 +74,8 @@ STDMETHODIMP CFrameMediaStream::GetStreamDescriptor(IMFStreamDescriptor** ppStre
 STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
 {
     bool bEnded = false;
+    // Held past the lock: a shutdown may cut the stream's link meanwhile.
+    ComPtr<IMFMediaSource> pSourceToTell;
     {
         CAutoLock lock(m_cs);
         HRESULT hr = CheckOpen();
@@ -82,9 +84,10 @@ STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
         if (m_bEnded) return MF_E_END_OF_STREAM;
         NoteRequest();
         if (FAILED(hr = DeliverNext(pToken, &bEnded))) return hr;
+        if (bEnded) pSourceToTell = m_pSource;
     }
     // Outside the stream's lock: the source takes its own.
-    if (bEnded) static_cast<CFrameMediaSource*>(m_pSource.Get())->OnStreamEnded();
+    if (pSourceToTell) static_cast<CFrameMediaSource*>(pSourceToTell.Get())->OnStreamEnded();
     return S_OK;
 }
 
@@ -122,6 +125,7 @@ HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
 bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
 {
     bool bEnded = false;
+    ComPtr<IMFMediaSource> pSourceToTell;
     {
         CAutoLock lock(m_cs);
         if (m_bShutdown || !m_bStarted || m_bEnded || !m_bAnyRequest) return false;
@@ -131,8 +135,9 @@ bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
         m_lastRequestTick = GetTickCount();
         ++m_unasked;
         if (FAILED(DeliverNext(nullptr, &bEnded))) return false;
+        if (bEnded) pSourceToTell = m_pSource;
     }
-    if (bEnded) static_cast<CFrameMediaSource*>(m_pSource.Get())->OnStreamEnded();
+    if (pSourceToTell) static_cast<CFrameMediaSource*>(pSourceToTell.Get())->OnStreamEnded();
     return true;
 }
 
