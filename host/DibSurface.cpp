@@ -56,6 +56,31 @@ void CDibSurface::PutPixel(int x, int y, UINT32 value)
     }
 }
 
+void CDibSurface::ReadRgb(int x, int y, BYTE* pR, BYTE* pG, BYTE* pB) const
+{
+    *pR = *pG = *pB = 0;
+    if (!m_pData || x < 0 || y < 0 || static_cast<UINT32>(x) >= m_width || static_cast<UINT32>(y) >= m_height) return;
+    const BYTE* p = Row(static_cast<UINT32>(y)) + static_cast<size_t>(x) * (m_bitCount / 8);
+    switch (m_bitCount)
+    {
+    case 8:
+    {
+        const RGBQUAD& entry = m_pPalette->Entries()[p[0]];
+        *pR = entry.rgbRed; *pG = entry.rgbGreen; *pB = entry.rgbBlue;
+        break;
+    }
+    case 16:
+    {
+        const UINT32 value = p[0] | (static_cast<UINT32>(p[1]) << 8);
+        // 5 bits widened to 8, so that white stays white.
+        auto widen = [](UINT32 five) { return static_cast<BYTE>((five << 3) | (five >> 2)); };
+        *pR = widen((value >> 10) & 0x1F); *pG = widen((value >> 5) & 0x1F); *pB = widen(value & 0x1F);
+        break;
+    }
+    default: *pB = p[0]; *pG = p[1]; *pR = p[2]; break;
+    }
+}
+
 void CDibSurface::FillRect(int x, int y, int cx, int cy, UINT32 value)
 {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);

@@ -22,6 +22,9 @@ public:
     // The pixel value of a colour in this surface's format.
     UINT32 Encode(BYTE r, BYTE g, BYTE b) const;
 
+    // The colour of a pixel inside the picture (black outside it).
+    void ReadRgb(int x, int y, BYTE* pR, BYTE* pG, BYTE* pB) const;
+
     // Both clip to the picture.
     void PutPixel(int x, int y, UINT32 value);
     void FillRect(int x, int y, int cx, int cy, UINT32 value);

@@ -61,6 +61,13 @@ STDMETHODIMP CHostCallback::ReceiveProc(LONGLONG pData, LONG lWidth, LONG lHeigh
 
 HRESULT CHostCallback::OnFrame(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown)
 {
+    HRESULT hr = Answer(pData, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    m_answers.push_back(hr);
+    return hr;
+}
+
+HRESULT CHostCallback::Answer(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown)
+{
     const UINT32 frameNumber = static_cast<UINT32>(++m_counts.calls);
     m_counts.lastThreadId = GetCurrentThreadId();
     if (m_expectedThreadId && m_counts.lastThreadId != m_expectedThreadId) ++m_counts.otherThread;

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 class CHostCallback : public IQxVUserCallback, public IQxVUserCallback2
 {
 public:
@@ -40,6 +42,8 @@ public:
     // Calls should arrive on this thread; 0 accepts any. Set before binding.
     void ExpectThread(DWORD threadId) { m_expectedThreadId = threadId; }
     const Counts& GetCounts() const { return m_counts; }
+    // What each call answered, in call order.
+    const std::vector<LONG>& Answers() const { return m_answers; }
     // Only for the leak check at the end: the count when nobody else holds one.
     LONG RefCount() const { return m_cRef; }
 
@@ -60,10 +64,12 @@ private:
     virtual ~CHostCallback() = default;
 
     HRESULT OnFrame(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
+    HRESULT Answer(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
 
     LONG m_cRef = 1;
     Settings m_settings;
     DWORD m_expectedThreadId = 0;
     // The transform makes one call at a time; the main thread reads after the stream.
     Counts m_counts;
+    std::vector<LONG> m_answers;
 };

@@ -41,7 +41,7 @@ HRESULT Fail(std::string* pError, const std::string& why)
 const char* CHostOptions::Usage()
 {
     return "usage: mfhost [options] [--input PATTERN|FILE|DIR]... [FILE...]\n"
-           "Streams video frames through the QxFVCallback transform and writes the output as BMP files.\n"
+           "Streams video frames through the QxFVCallback transform and writes the output as PNG or BMP files.\n"
            "\n"
            "  --format rgb32|rgb24|rgb8|rgb555  format of the generated frames (default rgb32)\n"
            "  --size WxH          size of the generated frames (default 320x240)\n"
@@ -51,11 +51,19 @@ const char* CHostOptions::Usage()
            "  --input PATH        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
            "                      (its *.bmp files sorted by name); may be repeated. The first file\n"
            "                      sets format and size; all must match it\n"
-           "  --out DIR           write the output frames as DIR/frame0000.bmp ... (created if missing)\n"
+           "  --out DIR           write the output frames as DIR/frame0000.png ... (created if missing)\n"
+           "                      and a contact sheet, DIR/contact-sheet.png\n"
+           "  --image png|bmp     file type of the output frames (default png)\n"
+           "  --sheet N           every N-th frame on the contact sheet (default: at most 60 tiles)\n"
+           "  --no-sheet          no contact sheet\n"
+           "  --session           run the frames through the platform's Media Session: a media source of\n"
+           "                      the tool's own, the transform as a topology node, the sample grabber\n"
+           "                      sink\n"
            "  --dll PATH          the transform DLL (default QxFVCallback.dll next to mfhost.exe)\n"
            "  --create dll|cocreate|enum\n"
-           "                      dll: from the DLL's class factory (default); cocreate: CoCreateInstance;\n"
-           "                      enum: MFTEnumEx among the video effects for the format (both need regsvr32)\n"
+           "                      dll: from the DLL's class factory (the direct mode's default); cocreate:\n"
+           "                      CoCreateInstance; enum: MFTEnumEx among the video effects for the format\n"
+           "                      (the session mode's default unless --dll is given; both need regsvr32)\n"
            "\n"
            "Callback (binds a callback object to the transform):\n"
            "  --draw              draw a frame counter and a moving box into every frame\n"
@@ -100,10 +108,12 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
         if (isFlag("--draw")) { bDraw = true; continue; }
         if (isFlag("--topdown")) { bTopDown = true; continue; }
         if (isFlag("--flip")) { bFlip = true; continue; }
+        if (isFlag("--session")) { bSession = true; continue; }
+        if (isFlag("--no-sheet")) { bNoSheet = true; continue; }
 
         static const char* const kWithValue[] = { "--format", "--size", "--frames", "--input", "--out",
                                                   "--dll", "--drop", "--repeat", "--slow", "--thread",
-                                                  "--create" };
+                                                  "--image", "--sheet", "--create" };
         bool bKnown = false;
         for (const char* pszName : kWithValue) bKnown = bKnown || name == pszName;
         if (!bKnown) return Fail(pError, "unknown option '" + args[i] + "' (see --help)");
@@ -132,6 +142,17 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
             if (!ParseNumber(value, 1, kMaxFrames, pEvery))
                 return Fail(pError, "bad value '" + value + "' for " + name + " (a frame interval of 1 or more)");
         }
+        else if (name == "--image")
+        {
+            if (value == "png") image = ImageFileType::Png;
+            else if (value == "bmp") image = ImageFileType::Bmp;
+            else return Fail(pError, "bad image type '" + value + "' (png or bmp)");
+        }
+        else if (name == "--sheet")
+        {
+            if (!ParseNumber(value, 1, kMaxFrames, &sheetEvery))
+                return Fail(pError, "bad value '" + value + "' for --sheet (a frame interval of 1 or more)");
+        }
         else if (name == "--slow")
         {
             if (!ParseNumber(value, 1, 60000, &slowMs)) return Fail(pError, "bad value '" + value + "' for --slow (1 to 60000 ms)");
@@ -147,6 +168,7 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
         {
             if (!ParseCreateRoute(value.c_str(), &create))
                 return Fail(pError, "bad route '" + value + "' for --create (dll, cocreate or enum)");
+            bCreateGiven = true;
         }
         else if (value.empty())
             return Fail(pError, "option " + name + " needs a value");

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+enum class ImageFileType
+{
+    Png,  // through the platform's imaging component
+    Bmp,
+};
+
 enum class CallbackThread
 {
     Streaming,  // the callback runs on the thread that streams the frames
@@ -22,9 +28,18 @@ public:
     HRESULT Parse(const std::vector<std::string>& args, std::string* pError);
     static const char* Usage();
 
+    // --create when given; otherwise the session mode finds the registered
+    // transform unless --dll names a file, and the direct mode uses the DLL.
+    CreateRoute Route() const
+    {
+        if (bCreateGiven) return create;
+        return bSession && dllPath.empty() ? CreateRoute::Enum : CreateRoute::Dll;
+    }
+
     bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || slowMs || bThreadGiven; }
 
     bool bHelp = false;
+    bool bSession = false;                   // --session: through the platform's Media Session
     const PixelFormat* pFormat = nullptr;    // --format; null: rgb32, or the input files' depth
     UINT32 width = 320;                      // --size
     UINT32 height = 240;
@@ -35,8 +50,12 @@ public:
     bool bFlip = false;                      // --flip: output type with the opposite row order
     std::vector<std::string> inputs;         // --input and bare arguments
     std::string outDir;                      // --out; empty: no files written
+    ImageFileType image = ImageFileType::Png;  // --image
+    UINT32 sheetEvery = 0;                   // --sheet N: every N-th frame on the contact sheet; 0: chosen
+    bool bNoSheet = false;                   // --no-sheet
     std::string dllPath;                     // --dll; empty: next to the program
     CreateRoute create = CreateRoute::Dll;   // --create: how the transform is come by
+    bool bCreateGiven = false;
     bool bDraw = false;                      // --draw
     UINT32 dropEvery = 0;                    // --drop N
     UINT32 repeatEvery = 0;                  // --repeat N

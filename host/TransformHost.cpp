@@ -1,6 +1,8 @@
 #include "TransformHost.h"
 
-#include "BmpCodec.h"
+#include "CallbackBinding.h"
+#include "FrameMediaType.h"
+#include "FrameSample.h"
 #include "HostReport.h"
 #include "PixelFormat.h"
 
@@ -17,17 +19,8 @@
 
 namespace
 {
-const LONGLONG kFrameDuration = 333333;  // 30 frames per second in 100 ns units
 // More stream changes for one frame than this means the transform is stuck.
 const int kMaxStreamChanges = 4;
-
-using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
-
-FARPROC FindExport(HMODULE hModule, const char* pszName)
-{
-    return GetProcAddress(hModule, pszName);
-}
 
 double ElapsedMs(const LARGE_INTEGER& start)
 {
@@ -37,58 +30,16 @@ double ElapsedMs(const LARGE_INTEGER& start)
     return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH] = "";
-    DWORD cch = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (cch == 0 || cch >= MAX_PATH) return std::string();
-    std::string folder(path, cch);
-    size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
-
-HRESULT MakeSample(DWORD cbBuffer, IMFSample** ppSample, IMFMediaBuffer** ppBuffer)
-{
-    ComPtr<IMFSample> pSample;
-    HRESULT hr = MFCreateSample(&pSample);
-    if (FAILED(hr)) return hr;
-    ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(hr = MFCreateMemoryBuffer(cbBuffer, &pBuffer))) return hr;
-    if (FAILED(hr = pSample->AddBuffer(pBuffer.Get()))) return hr;
-    *ppSample = pSample.Detach();
-    if (ppBuffer) *ppBuffer = pBuffer.Detach();
-    return S_OK;
-}
 }
 
 HRESULT CTransformHost::Load(const std::string& dllPath)
 {
-    m_dllPath = dllPath.empty() ? ProgramFolder() + "QxFVCallback.dll" : dllPath;
-    // The DLL's own folder comes first for what it loads in turn.
-    m_hDll = LoadLibraryExA(m_dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!m_hDll) return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), "cannot load the transform DLL " + m_dllPath);
-
-    auto pfnGetClassObject = reinterpret_cast<GetClassObjectFn>(
-        reinterpret_cast<void*>(FindExport(m_hDll, "DllGetClassObject")));
-    if (!pfnGetClassObject)
-        return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), m_dllPath + " has no DllGetClassObject export");
-
-    ComPtr<IClassFactory> pFactory;
-    HRESULT hr = pfnGetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
-    if (FAILED(hr)) return ReportFailure(hr, "DllGetClassObject for the transform class failed");
-    hr = pFactory->CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&m_pTransform));
-    if (FAILED(hr)) return ReportFailure(hr, "creating the transform failed");
-    return S_OK;
+    return m_loader.LoadFromDll(dllPath, &m_pTransform);
 }
 
 HRESULT CTransformHost::CreateRegistered(CreateRoute route, REFGUID subtype)
 {
-    m_dllPath = std::string("the registered one, by --create ") + CreateRouteName(route);
-    const HRESULT hr = CreateRegisteredTransform(route, subtype, &m_pTransform);
-    if (FAILED(hr))
-        return ReportFailure(hr, std::string("the registered transform was not found (") + CreateRouteName(route)
-                                     + "); register QxFVCallback.dll with regsvr32 first");
-    return S_OK;
+    return m_loader.CreateRegistered(route, subtype, &m_pTransform);
 }
 
 HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType** ppType)
@@ -116,20 +67,7 @@ HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType*
         return MF_E_INVALIDMEDIATYPE;
     }
 
-    const UINT32 cbRow = static_cast<UINT32>(DibRowBytes(format.bitCount, source.Width()));
-    // A negative stride says the first row in memory is the bottom row.
-    const INT32 stride = source.IsTopDown() ? static_cast<INT32>(cbRow) : -static_cast<INT32>(cbRow);
-    HRESULT hr = MFSetAttributeSize(pType.Get(), MF_MT_FRAME_SIZE, source.Width(), source.Height());
-    if (SUCCEEDED(hr)) hr = MFSetAttributeRatio(pType.Get(), MF_MT_FRAME_RATE, 30, 1);
-    if (SUCCEEDED(hr)) hr = MFSetAttributeRatio(pType.Get(), MF_MT_PIXEL_ASPECT_RATIO, 1, 1);
-    if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
-    if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(stride));
-    if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_SAMPLE_SIZE, m_cbImage);
-    if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_FIXED_SIZE_SAMPLES, TRUE);
-    if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, TRUE);
-    if (SUCCEEDED(hr) && format.bitCount == 8)
-        hr = pType->SetBlob(MF_MT_PALETTE, reinterpret_cast<const UINT8*>(source.Palette().Entries()),
-                            CDibPalette::kSize * sizeof(RGBQUAD));
+    HRESULT hr = SetFrameAttributes(pType.Get(), source);
     if (FAILED(hr)) return ReportFailure(hr, "building the input type failed");
     *ppType = pType.Detach();
     return S_OK;
@@ -142,7 +80,6 @@ HRESULT CTransformHost::Negotiate(const CFrameSource& source, bool bFlip)
     m_bitCount = source.Format().bitCount;
     m_bInTopDown = source.IsTopDown();
     m_bFlip = bFlip;
-    m_palette = source.Palette();
     m_cbImage = static_cast<UINT32>(DibImageBytes(m_bitCount, m_width, m_height));
     const std::string description = std::to_string(m_width) + "x" + std::to_string(m_height) + " "
                                     + source.Format().pszName;
@@ -187,27 +124,12 @@ HRESULT CTransformHost::SetOutputType(bool bFlip)
 
 HRESULT CTransformHost::BindCallback(IUnknown* pCallback, bool bCallInSameThread)
 {
-    ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = m_pTransform->GetAttributes(&pAttributes);
-    if (FAILED(hr) || !pAttributes)
-        return ReportFailure(FAILED(hr) ? hr : E_POINTER,
-                             "the transform has no attribute store (GetAttributes), so no callback can be bound");
-    // Both settings are applied together when the store is unlocked.
-    pAttributes->LockStore();
-    hr = pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread ? 1 : 0);
-    if (SUCCEEDED(hr)) hr = pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback);
-    pAttributes->UnlockStore();
-    if (FAILED(hr)) return ReportFailure(hr, "binding the callback object through the attribute store failed");
-    return S_OK;
+    return ::BindCallback(m_pTransform.Get(), pCallback, bCallInSameThread);
 }
 
 HRESULT CTransformHost::UnbindCallback()
 {
-    ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = m_pTransform ? m_pTransform->GetAttributes(&pAttributes) : E_UNEXPECTED;
-    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
-    if (FAILED(hr)) return ReportFailure(hr, "removing the callback object failed");
-    return S_OK;
+    return ::UnbindCallback(m_pTransform.Get());
 }
 
 HRESULT CTransformHost::ProcessStreamMessage(MFT_MESSAGE_TYPE message, const char* pszName)
@@ -217,11 +139,11 @@ HRESULT CTransformHost::ProcessStreamMessage(MFT_MESSAGE_TYPE message, const cha
     return S_OK;
 }
 
-HRESULT CTransformHost::Stream(CFrameSource& source, const std::string& outDir, bool bCheckPassthrough,
-                               CStreamStats* pStats)
+HRESULT CTransformHost::Stream(CFrameSource& source, COutputFrames* pOutput, bool bCheckPassthrough,
+                               CStreamStats* pStats, CProgressLine* pProgress)
 {
     m_pStats = pStats;
-    m_outDir = outDir;
+    m_pOutput = pOutput;
     m_bCheckPassthrough = bCheckPassthrough;
 
     HRESULT hr = ProcessStreamMessage(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING, "BEGIN_STREAMING");
@@ -240,14 +162,7 @@ HRESULT CTransformHost::Stream(CFrameSource& source, const std::string& outDir, 
         m_currentIndex = index;
 
         ComPtr<IMFSample> pInput;
-        ComPtr<IMFMediaBuffer> pBuffer;
-        if (FAILED(hr = MakeSample(m_cbImage, &pInput, &pBuffer))) return ReportFailure(hr, "making an input sample failed");
-        {
-            CBufferLock lock(pBuffer.Get());
-            if (FAILED(hr = lock.Lock())) return ReportFailure(hr, "locking an input buffer failed");
-            std::memcpy(lock.Data(), image.Data(), m_cbImage);
-        }
-        pBuffer->SetCurrentLength(m_cbImage);
+        if (FAILED(hr = MakeFrameSample(image, &pInput))) return ReportFailure(hr, "making an input sample failed");
         pInput->SetSampleTime(static_cast<LONGLONG>(index) * kFrameDuration);
         pInput->SetSampleDuration(kFrameDuration);
 
@@ -257,6 +172,7 @@ HRESULT CTransformHost::Stream(CFrameSource& source, const std::string& outDir, 
         if (FAILED(hr = PullOutputs(&delivered, &ms))) return hr;
         if (delivered == 0) ++m_pStats->withheld;
         m_pStats->AddFrameTime(ms);
+        if (pProgress) pProgress->Update(index + 1);
     }
     m_pCurrentInput = nullptr;
     if (FAILED(hr)) return hr;
@@ -322,74 +238,23 @@ HRESULT CTransformHost::PullOutputs(UINT32* pDelivered, double* pMs)
 
 HRESULT CTransformHost::HandleOutput(IMFSample* pOutput)
 {
-    const UINT32 outputIndex = m_pStats->framesOut++;
     UINT32 bDiscontinuity = FALSE;
-    if (SUCCEEDED(pOutput->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity)) && bDiscontinuity)
-    {
-        ++m_pStats->discontinuities;
-        m_pStats->discontinuityFrames.push_back(m_currentIndex);
-    }
+    pOutput->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity);
     LONGLONG time = -1, duration = -1;
     pOutput->GetSampleTime(&time);
     pOutput->GetSampleDuration(&duration);
-    if (time != static_cast<LONGLONG>(m_currentIndex) * kFrameDuration || duration != kFrameDuration)
-        ++m_pStats->timeMismatches;
 
     ComPtr<IMFMediaBuffer> pBuffer;
     HRESULT hr = pOutput->ConvertToContiguousBuffer(&pBuffer);
     if (FAILED(hr)) return ReportFailure(hr, "reading an output sample failed");
-    CDibImage frame;
-    if (FAILED(hr = frame.Create(m_width, m_height, m_bitCount, m_bOutTopDown))) return hr;
-    {
-        CBufferLock lock(pBuffer.Get());
-        if (FAILED(hr = lock.Lock())) return ReportFailure(hr, "locking an output buffer failed");
-        if (lock.CurrentLength() < m_cbImage)
-        {
-            ReportMessage("output frame " + std::to_string(outputIndex) + " holds " + std::to_string(lock.CurrentLength())
-                          + " bytes, less than a frame of " + std::to_string(m_cbImage));
-            return E_UNEXPECTED;
-        }
-        std::memcpy(frame.Data(), lock.Data(), m_cbImage);
-    }
-    frame.Palette() = m_palette;
-
-    if (m_bCheckPassthrough && m_pCurrentInput)
-    {
-        ++m_pStats->passthroughChecked;
-        CDibImage expected = *m_pCurrentInput;
-        const bool bReordered = expected.IsTopDown() != frame.IsTopDown();
-        if (bReordered) expected.ReverseRowOrder();
-        if (std::memcmp(expected.Data(), frame.Data(), m_cbImage) != 0)
-        {
-            ++m_pStats->passthroughDiffer;
-            // Tells a missing flip apart from damaged pixels.
-            if (bReordered && std::memcmp(m_pCurrentInput->Data(), frame.Data(), m_cbImage) == 0)
-                ++m_pStats->passthroughUnflipped;
-        }
-    }
-
-    if (m_outDir.empty()) return S_OK;
-    char name[32];
-    std::snprintf(name, sizeof(name), "\\frame%04u.bmp", outputIndex);
-    std::string why;
-    if (FAILED(hr = CBmpCodec::WriteFile(m_outDir + name, frame, &why)))
-        return ReportFailure(hr, m_outDir + name + ": " + why);
-    return S_OK;
+    CBufferLock lock(pBuffer.Get());
+    if (FAILED(hr = lock.Lock())) return ReportFailure(hr, "locking an output buffer failed");
+    return m_pOutput->Take(m_currentIndex, lock.Data(), lock.CurrentLength(), time, duration, bDiscontinuity != FALSE,
+                           m_bCheckPassthrough ? m_pCurrentInput : nullptr);
 }
 
 void CTransformHost::Close()
 {
     m_pTransform.Reset();
-    if (!m_hDll) return;
-    auto pfnCanUnloadNow = reinterpret_cast<CanUnloadNowFn>(
-        reinterpret_cast<void*>(FindExport(m_hDll, "DllCanUnloadNow")));
-    // Code of a DLL with live objects may still run (a window procedure, a late call).
-    if (pfnCanUnloadNow && pfnCanUnloadNow() != S_OK)
-    {
-        ReportMessage("warning: the DLL still reports live objects after the transform was released; left loaded");
-        m_hDll = nullptr;
-        return;
-    }
-    FreeLibrary(m_hDll);
-    m_hDll = nullptr;
+    m_loader.Close();
 }

@@ -5,9 +5,11 @@
 // Failures are reported on stderr where they happen.
 
 #include "FrameSource.h"
-#include "HostCallback.h"
+#include "OutputFrames.h"
+#include "ProgressLine.h"
 #include "StreamStats.h"
-#include "TransformCreation.h"
+#include "CreateRoute.h"
+#include "TransformLoader.h"
 
 #include "util/ComPtr.h"
 
@@ -35,14 +37,18 @@ public:
     HRESULT BindCallback(IUnknown* pCallback, bool bCallInSameThread);
     HRESULT UnbindCallback();
 
-    // BEGIN_STREAMING .. END_STREAMING; outDir empty: frames are not written.
-    HRESULT Stream(CFrameSource& source, const std::string& outDir, bool bCheckPassthrough, CStreamStats* pStats);
+    // BEGIN_STREAMING .. END_STREAMING; every output goes to pOutput.
+    // pProgress (may be null) hears of every frame done.
+    HRESULT Stream(CFrameSource& source, COutputFrames* pOutput, bool bCheckPassthrough, CStreamStats* pStats,
+                   CProgressLine* pProgress);
 
     // Releases the transform, then unloads the DLL; reports objects left alive.
     void Close();
 
     // The DLL file, or how the registered transform was come by.
-    const std::string& DllPath() const { return m_dllPath; }
+    const std::string& DllPath() const { return m_loader.DllPath(); }
+    IMFTransform* Transform() const { return m_pTransform.Get(); }
+    const std::string& Route() const { return m_loader.Route(); }
     bool IsOutputTopDown() const { return m_bOutTopDown; }
 
 private:
@@ -53,8 +59,7 @@ private:
     HRESULT HandleOutput(IMFSample* pOutput);
     HRESULT ProcessStreamMessage(MFT_MESSAGE_TYPE message, const char* pszName);
 
-    std::string m_dllPath;
-    HMODULE m_hDll = nullptr;
+    CTransformLoader m_loader;
     ComPtr<IMFTransform> m_pTransform;
 
     // Set by Negotiate.
@@ -66,11 +71,10 @@ private:
     bool m_bFlip = false;
     UINT32 m_cbImage = 0;
     UINT32 m_cbOutputSample = 0;
-    CDibPalette m_palette;
 
     // Set for one Stream.
     CStreamStats* m_pStats = nullptr;
-    std::string m_outDir;
+    COutputFrames* m_pOutput = nullptr;
     bool m_bCheckPassthrough = false;
     const CDibImage* m_pCurrentInput = nullptr;
     UINT32 m_currentIndex = 0;

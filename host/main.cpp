@@ -1,10 +1,15 @@
 // mfhost: streams frames through the QxFVCallback transform as a Media
-// Foundation host does, optionally with an application callback, and writes
-// what comes out as BMP files.
+// Foundation host does (by its own calls, or inside the platform's Media
+// Session), optionally with an application callback, and writes what comes
+// out as PNG or BMP files and a contact sheet.
 #include "FrameSource.h"
 #include "HostCallback.h"
 #include "HostOptions.h"
 #include "HostReport.h"
+#include "FrameMediaType.h"
+#include "OutputFrames.h"
+#include "RunSupport.h"
+#include "SessionMode.h"
 #include "StreamStats.h"
 #include "TransformHost.h"
 
@@ -20,43 +25,14 @@
 
 namespace
 {
-bool IsDirectory(const std::string& path)
-{
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Creates the folder and its missing parents, and removes the frames of an
-// earlier run so that the folder shows this run only.
-HRESULT PrepareOutputFolder(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-    {
-        if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
-        std::string prefix = path.substr(0, i);
-        if (prefix.back() == ':' || IsDirectory(prefix)) continue;
-        if (!CreateDirectoryA(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), "cannot create the output folder " + prefix);
-    }
-    if (!IsDirectory(path)) return ReportFailure(HRESULT_FROM_WIN32(ERROR_DIRECTORY), path + " is not a folder");
-
-    WIN32_FIND_DATAA found;
-    HANDLE hFind = FindFirstFileA((path + "\\frame????.bmp").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE) return S_OK;
-    do
-    {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((path + "\\" + found.cFileName).c_str());
-    } while (FindNextFileA(hFind, &found));
-    FindClose(hFind);
-    return S_OK;
-}
-
 struct StreamJob
 {
     CTransformHost* pHost;
     CFrameSource* pSource;
     const CHostOptions* pOptions;
     CStreamStats* pStats;
+    COutputFrames* pOutput;
+    CProgressLine* pProgress;
     HRESULT hr;
 };
 
@@ -69,48 +45,10 @@ DWORD WINAPI StreamThread(void* pParameter)
         pJob->hr = ReportFailure(hr, "CoInitializeEx on the streaming thread failed");
         return 1;
     }
-    pJob->hr = pJob->pHost->Stream(*pJob->pSource, pJob->pOptions->outDir, !pJob->pOptions->BindsCallback(),
-                                   pJob->pStats);
+    pJob->hr = pJob->pHost->Stream(*pJob->pSource, pJob->pOutput, !pJob->pOptions->BindsCallback(), pJob->pStats,
+                                   pJob->pProgress);
     CoUninitialize();
     return 0;
-}
-
-// Runs the messages of this thread's windows (the callback's dispatcher
-// window among them) until the thread ends.
-void PumpUntilSignalled(HANDLE hThread)
-{
-    for (;;)
-    {
-        DWORD wait = MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_ALLINPUT);
-        if (wait != WAIT_OBJECT_0 + 1) return;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-}
-
-void PumpPending()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-std::string DescribeCallback(const CHostOptions& options)
-{
-    if (!options.BindsCallback()) return "none";
-    std::string text;
-    if (options.bDraw) text += "draw, ";
-    if (options.dropEvery) text += "drop every " + std::to_string(options.dropEvery) + ", ";
-    if (options.repeatEvery) text += "repeat every " + std::to_string(options.repeatEvery) + ", ";
-    if (options.slowMs) text += std::to_string(options.slowMs) + " ms per call, ";
-    return text + (options.thread == CallbackThread::Owner ? "owner thread" : "streaming thread");
 }
 
 int Run(const CHostOptions& options)
@@ -126,38 +64,38 @@ int Run(const CHostOptions& options)
     if (!options.outDir.empty() && FAILED(PrepareOutputFolder(options.outDir))) return 1;
 
     CTransformHost host;
-    const HRESULT hrCreate = options.create == CreateRoute::Dll
+    const HRESULT hrCreate = options.Route() == CreateRoute::Dll
                                  ? host.Load(options.dllPath)
-                                 : host.CreateRegistered(options.create, *source.Format().pSubtype);
+                                 : host.CreateRegistered(options.Route(), *source.Format().pSubtype);
     if (FAILED(hrCreate)) return 1;
     if (FAILED(host.Negotiate(source, options.bFlip))) return 1;
 
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;
-    if (options.BindsCallback())
-    {
-        CHostCallback::Settings settings;
-        settings.bDraw = options.bDraw;
-        settings.dropEvery = options.dropEvery;
-        settings.repeatEvery = options.repeatEvery;
-        settings.slowMs = options.slowMs;
-        settings.palette = source.Palette();
-        CHostCallback* pCreated = nullptr;
-        if (FAILED(hr = CHostCallback::Create(settings, &pCreated))) return ReportFailure(hr, "making the callback failed"), 1;
-        pCallback.Attach(pCreated);
-        if (FAILED(host.BindCallback(static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner))) return 1;
-    }
+    if (FAILED(CreateHostCallback(options, source, &pCallback))) return 1;
+    if (pCallback && FAILED(host.BindCallback(static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner))) return 1;
 
     std::printf("mfhost: %ux%u %s, %s -> %s, %u %s frames, callback: %s\n", source.Width(), source.Height(),
                 source.Format().pszName, source.IsTopDown() ? "top-down" : "bottom-up",
                 host.IsOutputTopDown() ? "top-down" : "bottom-up", source.FrameCount(),
                 source.IsGenerated() ? "generated" : "file", DescribeCallback(options).c_str());
-    if (options.create != CreateRoute::Dll) std::printf("transform: %s\n", host.DllPath().c_str());
+    if (options.Route() != CreateRoute::Dll) std::printf("transform: %s\n", host.Route().c_str());
     std::fflush(stdout);
 
     CStreamStats stats;
     if (!options.outDir.empty()) stats.written = options.outDir;
-    StreamJob job{ &host, &source, &options, &stats, E_FAIL };
+    COutputFrames output;
+    output.Begin(options, source.FrameCount(), kFrameDuration, &stats);
+    COutputFrames::Layout layout;
+    layout.width = source.Width();
+    layout.height = source.Height();
+    layout.bitCount = source.Format().bitCount;
+    layout.bTopDown = host.IsOutputTopDown();
+    layout.palette = source.Palette();
+    output.SetLayout(layout);
+    CProgressLine progress;
+    progress.Start(source.FrameCount(), CProgressLine::StderrIsTerminal());
+    StreamJob job{ &host, &source, &options, &stats, &output, &progress, E_FAIL };
     DWORD workerId = 0;
     HANDLE hThread = CreateThread(nullptr, 0, StreamThread, &job, CREATE_SUSPENDED, &workerId);
     if (!hThread) return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), "cannot start the streaming thread"), 1;
@@ -166,19 +104,20 @@ int Run(const CHostOptions& options)
     PumpUntilSignalled(hThread);
     WaitForSingleObject(hThread, INFINITE);
     CloseHandle(hThread);
+    progress.Finish();
 
     if (pCallback)
     {
         host.UnbindCallback();
         PumpPending();
     }
+    const HRESULT hrSheet = SUCCEEDED(job.hr) ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
+    if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     host.Close();
 
-    if (pCallback && pCallback->RefCount() != 1)
-        ReportMessage("warning: the transform still holds " + std::to_string(pCallback->RefCount() - 1)
-                      + " references to the callback object after it was removed and released");
-    if (FAILED(job.hr)) return 1;
+    if (pCallback) CheckCallbackReleased(*pCallback.Get());
+    if (FAILED(job.hr) || FAILED(hrSheet)) return 1;
     if (stats.passthroughDiffer)
     {
         ReportMessage("with no callback bound, " + std::to_string(stats.passthroughDiffer)
@@ -214,7 +153,7 @@ int main(int argc, char** argv)
         CoUninitialize();
         return 1;
     }
-    int result = Run(options);
+    int result = options.bSession ? RunSessionMode(options) : Run(options);
     MFShutdown();
     CoUninitialize();
     return result;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds, then runs the host tool on its built-in moving test
-# pattern and writes the output frames as BMP files into out/frames.
+# The main job: builds, registers the DLL (in a Wine prefix of its own), then
+# runs the host tool in session mode on its built-in moving test pattern: the
+# frames go through the platform's Media Session, and the output frames and a
+# contact sheet are written as PNG files into out/frames.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -12,6 +14,6 @@ mkdir -p "$OUT"
 # Without options: a callback that draws into the frames, drops every 5th and
 # repeats the last kept frame on every 7th.
 ARGS=("$@")
-[ $# -eq 0 ] && ARGS=(--draw --drop 5 --repeat 7)
-bash "$ROOT/scripts/with-wineserver.sh" \
+[ $# -eq 0 ] && ARGS=(--session --draw --drop 5 --repeat 7)
+bash "$ROOT/scripts/with-wineserver.sh" bash "$ROOT/scripts/with-registered-dll.sh" "$BUILD_DIR/bin" \
   "$ROOT/scripts/wine-run.sh" "$BUILD_DIR/bin/mfhost.exe" --out "$OUT" "${ARGS[@]}"

@@ -45,6 +45,23 @@ TEST(HostOptions, ParsesWhatTheUsageNames)
     EXPECT_EQ(30u, options.frames);
 }
 
+TEST(HostOptions, ParsesTheSessionAndPictureOptions)
+{
+    CHostOptions options;
+    std::string why;
+    ASSERT_EQ(S_OK, options.Parse(Split("--session --image=bmp --sheet 4 --out d"), &why)) << why;
+    EXPECT_TRUE(options.bSession);
+    EXPECT_EQ(ImageFileType::Bmp, options.image);
+    EXPECT_EQ(4u, options.sheetEvery);
+    EXPECT_FALSE(options.bNoSheet);
+
+    ASSERT_EQ(S_OK, options.Parse(Split("--no-sheet"), &why)) << why;
+    EXPECT_FALSE(options.bSession);
+    EXPECT_EQ(ImageFileType::Png, options.image) << "PNG unless asked otherwise";
+    EXPECT_EQ(0u, options.sheetEvery) << "0: the sheet chooses its interval";
+    EXPECT_TRUE(options.bNoSheet);
+}
+
 TEST(HostOptions, CreateRoutes)
 {
     struct Case
@@ -75,6 +92,7 @@ TEST(HostOptions, RefusesBadValuesWithAReason)
         "--format rgb565", "--format", "--size 0x10", "--size 16385x10", "--size 10", "--size 10x-1",
         "--frames 0", "--frames 12a", "--frames 99999999999", "--drop 0", "--repeat -1", "--thread main",
         "--frobnicate", "--draw=1", "--out", "--out=", "a.bmp --size 10x10", "a.bmp --topdown",
+        "--image gif", "--image", "--sheet 0", "--sheet x", "--session=1",
         "--create", "--create registry", "--create enum --dll x.dll",
     };
     for (const char* line : lines)

@@ -1,0 +1,32 @@
+#include "CallbackBinding.h"
+
+#include "HostReport.h"
+
+#include "util/ComPtr.h"
+
+#include "QxFVCallback.h"
+
+HRESULT BindCallback(IMFTransform* pTransform, IUnknown* pCallback, bool bCallInSameThread)
+{
+    ComPtr<IMFAttributes> pAttributes;
+    HRESULT hr = pTransform->GetAttributes(&pAttributes);
+    if (FAILED(hr) || !pAttributes)
+        return ReportFailure(FAILED(hr) ? hr : E_POINTER,
+                             "the transform has no attribute store (GetAttributes), so no callback can be bound");
+    // Both settings are applied together when the store is unlocked.
+    pAttributes->LockStore();
+    hr = pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread ? 1 : 0);
+    if (SUCCEEDED(hr)) hr = pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback);
+    pAttributes->UnlockStore();
+    if (FAILED(hr)) return ReportFailure(hr, "binding the callback object through the attribute store failed");
+    return S_OK;
+}
+
+HRESULT UnbindCallback(IMFTransform* pTransform)
+{
+    ComPtr<IMFAttributes> pAttributes;
+    HRESULT hr = pTransform ? pTransform->GetAttributes(&pAttributes) : E_UNEXPECTED;
+    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+    if (FAILED(hr)) return ReportFailure(hr, "removing the callback object failed");
+    return S_OK;
+}

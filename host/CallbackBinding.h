@@ -1,0 +1,10 @@
+#pragma once
+// Binds and removes the application's callback object through the
+// transform's attribute store, as a host does without the automation interface.
+
+#include <windows.h>
+#include <mftransform.h>
+
+// On the calling thread, which then owns the callback's dispatcher.
+HRESULT BindCallback(IMFTransform* pTransform, IUnknown* pCallback, bool bCallInSameThread);
+HRESULT UnbindCallback(IMFTransform* pTransform);

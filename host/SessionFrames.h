@@ -1,0 +1,28 @@
+#pragma once
+// The frames of the session mode's media source: each request of the Media
+// Session reads the next input frame into a sample.
+
+#include "FrameSource.h"
+#include "ProgressLine.h"
+#include "session/ISampleProvider.h"
+
+#include <string>
+
+class CSessionFrames : public ISampleProvider
+{
+public:
+    CSessionFrames(CFrameSource& source, CProgressLine& progress) : m_source(source), m_progress(progress) {}
+
+    HRESULT MakeSample(UINT32 index, IMFSample** ppSample) override;
+
+    // Read once the session has ended.
+    UINT32 Provided() const { return m_provided; }
+    const std::string& Failure() const { return m_failure; }
+
+private:
+    CFrameSource& m_source;
+    CProgressLine& m_progress;
+    CDibImage m_image;
+    UINT32 m_provided = 0;
+    std::string m_failure;
+};

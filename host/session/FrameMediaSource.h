@@ -1,0 +1,51 @@
+#pragma once
+// A media source of the host's own: one uncompressed video stream whose
+// frames come from an ISampleProvider, at a fixed frame rate. It is what a
+// Media Session reads frames from; seeking is by time, from any frame.
+
+#include "FrameMediaStream.h"
+#include "ISampleProvider.h"
+#include "MediaEventGenerator.h"
+
+#include "util/ComPtr.h"
+
+class CFrameMediaSource : public CMediaEventGenerator<IMFMediaSource>
+{
+public:
+    // pType: the stream's one media type. The provider must outlive the source.
+    static HRESULT Create(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount,
+                          LONGLONG frameDuration, CFrameMediaSource** ppSource);
+
+    // The stream tells the source that its last frame went out.
+    void OnStreamEnded();
+
+    // See CFrameMediaStream::NudgeIfStalled; from any thread.
+    bool NudgeIfStalled(DWORD minQuietMs);
+    UINT32 UnaskedFrames();
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IMFMediaSource
+    STDMETHODIMP GetCharacteristics(DWORD* pdwCharacteristics) override;
+    STDMETHODIMP CreatePresentationDescriptor(IMFPresentationDescriptor** ppPresentationDescriptor) override;
+    STDMETHODIMP Start(IMFPresentationDescriptor* pPresentationDescriptor, const GUID* pguidTimeFormat,
+                       const PROPVARIANT* pvarStartPosition) override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Shutdown() override;
+
+private:
+    CFrameMediaSource() = default;
+    virtual ~CFrameMediaSource() = default;
+
+    HRESULT Initialize(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration);
+
+    LONG m_cRef = 1;
+    ComPtr<IMFPresentationDescriptor> m_pDescriptor;
+    ComPtr<CFrameMediaStream> m_pStream;
+    bool m_bStreamAnnounced = false;
+    UINT32 m_unaskedAtShutdown = 0;
+};

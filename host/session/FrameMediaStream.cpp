@@ -1,0 +1,200 @@
+#include "FrameMediaStream.h"
+
+#include "FrameMediaSource.h"
+
+#include <mfapi.h>
+#include <mferror.h>
+
+#include <new>
+
+HRESULT CFrameMediaStream::Create(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor,
+                                  ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration,
+                                  CFrameMediaStream** ppStream)
+{
+    if (!pSource || !pDescriptor || !pProvider || !ppStream || frameDuration <= 0) return E_INVALIDARG;
+    ComPtr<CFrameMediaStream> pStream;
+    pStream.Attach(new (std::nothrow) CFrameMediaStream(pSource, pDescriptor, pProvider, frameCount, frameDuration));
+    if (!pStream) return E_OUTOFMEMORY;
+    HRESULT hr = pStream->CreateQueue();
+    if (FAILED(hr)) return hr;
+    *ppStream = pStream.Detach();
+    return S_OK;
+}
+
+CFrameMediaStream::CFrameMediaStream(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor,
+                                     ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration)
+    : m_pSource(pSource), m_pDescriptor(pDescriptor), m_pProvider(pProvider), m_frameCount(frameCount),
+      m_frameDuration(frameDuration)
+{
+}
+
+STDMETHODIMP CFrameMediaStream::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IMFMediaEventGenerator || riid == IID_IMFMediaStream)
+        *ppv = static_cast<IMFMediaStream*>(this);
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CFrameMediaStream::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+STDMETHODIMP_(ULONG) CFrameMediaStream::Release()
+{
+    LONG count = InterlockedDecrement(&m_cRef);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+STDMETHODIMP CFrameMediaStream::GetMediaSource(IMFMediaSource** ppMediaSource)
+{
+    if (!ppMediaSource) return E_POINTER;
+    CAutoLock lock(m_cs);
+    HRESULT hr = CheckOpen();
+    if (FAILED(hr)) return hr;
+    m_pSource.CopyTo(ppMediaSource);
+    return S_OK;
+}
+
+STDMETHODIMP CFrameMediaStream::GetStreamDescriptor(IMFStreamDescriptor** ppStreamDescriptor)
+{
+    if (!ppStreamDescriptor) return E_POINTER;
+    CAutoLock lock(m_cs);
+    HRESULT hr = CheckOpen();
+    if (FAILED(hr)) return hr;
+    m_pDescriptor.CopyTo(ppStreamDescriptor);
+    return S_OK;
+}
+
+STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
+{
+    bool bEnded = false;
+    // Held past the lock: a shutdown may cut the stream's link meanwhile.
+    ComPtr<IMFMediaSource> pSourceToTell;
+    {
+        CAutoLock lock(m_cs);
+        HRESULT hr = CheckOpen();
+        if (FAILED(hr)) return hr;
+        if (!m_bStarted) return MF_E_MEDIA_SOURCE_WRONGSTATE;
+        if (m_bEnded) return MF_E_END_OF_STREAM;
+        NoteRequest();
+        if (FAILED(hr = DeliverNext(pToken, &bEnded))) return hr;
+        if (bEnded) pSourceToTell = m_pSource;
+    }
+    // Outside the stream's lock: the source takes its own.
+    if (pSourceToTell) static_cast<CFrameMediaSource*>(pSourceToTell.Get())->OnStreamEnded();
+    return S_OK;
+}
+
+void CFrameMediaStream::NoteRequest()
+{
+    const DWORD now = GetTickCount();
+    if (m_bAnyRequest && now - m_lastRequestTick > m_longestGapMs) m_longestGapMs = now - m_lastRequestTick;
+    m_bAnyRequest = true;
+    m_lastRequestTick = now;
+}
+
+HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
+{
+    HRESULT hr = S_OK;
+    if (m_nextFrame < m_frameCount)
+    {
+        ComPtr<IMFSample> pSample;
+        if (FAILED(hr = m_pProvider->MakeSample(m_nextFrame, &pSample))) return hr;
+        pSample->SetSampleTime(static_cast<LONGLONG>(m_nextFrame) * m_frameDuration);
+        pSample->SetSampleDuration(m_frameDuration);
+        // The session matches samples to its requests by the token.
+        if (pToken) pSample->SetUnknown(MFSampleExtension_Token, pToken);
+        if (FAILED(hr = m_pQueue->QueueEventParamUnk(MEMediaSample, GUID_NULL, S_OK, pSample.Get()))) return hr;
+        ++m_nextFrame;
+        return S_OK;
+    }
+    // The request after the last frame ends the stream, so that the last
+    // frame is on its way through the pipeline before the end is.
+    m_bEnded = true;
+    if (FAILED(hr = m_pQueue->QueueEventParamVar(MEEndOfStream, GUID_NULL, S_OK, nullptr))) return hr;
+    *pbEnded = true;
+    return S_OK;
+}
+
+bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
+{
+    bool bEnded = false;
+    ComPtr<IMFMediaSource> pSourceToTell;
+    {
+        CAutoLock lock(m_cs);
+        if (m_bShutdown || !m_bStarted || m_bEnded || !m_bAnyRequest) return false;
+        // Quiet for much longer than the pipeline ever took between two requests.
+        const DWORD quietMs = GetTickCount() - m_lastRequestTick;
+        if (quietMs < minQuietMs || quietMs < 2 * m_longestGapMs) return false;
+        m_lastRequestTick = GetTickCount();
+        ++m_unasked;
+        if (FAILED(DeliverNext(nullptr, &bEnded))) return false;
+        if (bEnded) pSourceToTell = m_pSource;
+    }
+    if (pSourceToTell) static_cast<CFrameMediaSource*>(pSourceToTell.Get())->OnStreamEnded();
+    return true;
+}
+
+UINT32 CFrameMediaStream::UnaskedFrames()
+{
+    CAutoLock lock(m_cs);
+    return m_unasked;
+}
+
+HRESULT CFrameMediaStream::OnStart(const PROPVARIANT& startPosition)
+{
+    CAutoLock lock(m_cs);
+    HRESULT hr = CheckOpen();
+    if (FAILED(hr)) return hr;
+    LONGLONG startTime = static_cast<LONGLONG>(m_nextFrame) * m_frameDuration;
+    if (startPosition.vt == VT_I8)
+    {
+        // A seek: the frame whose time span holds the position comes next.
+        LONGLONG frame = startPosition.hVal.QuadPart / m_frameDuration;
+        if (frame < 0 || frame > static_cast<LONGLONG>(m_frameCount)) return MF_E_OUT_OF_RANGE;
+        m_nextFrame = static_cast<UINT32>(frame);
+        m_bEnded = m_nextFrame >= m_frameCount;
+        startTime = startPosition.hVal.QuadPart;
+    }
+    m_bStarted = true;
+    m_lastRequestTick = GetTickCount();
+    PROPVARIANT time;
+    PropVariantInit(&time);
+    time.vt = VT_I8;
+    time.hVal.QuadPart = startTime;
+    return m_pQueue->QueueEventParamVar(MEStreamStarted, GUID_NULL, S_OK, &time);
+}
+
+HRESULT CFrameMediaStream::OnStop()
+{
+    CAutoLock lock(m_cs);
+    HRESULT hr = CheckOpen();
+    if (FAILED(hr)) return hr;
+    m_bStarted = false;
+    m_nextFrame = 0;
+    m_bEnded = false;
+    return m_pQueue->QueueEventParamVar(MEStreamStopped, GUID_NULL, S_OK, nullptr);
+}
+
+HRESULT CFrameMediaStream::OnPause()
+{
+    CAutoLock lock(m_cs);
+    HRESULT hr = CheckOpen();
+    if (FAILED(hr)) return hr;
+    m_bStarted = false;
+    return m_pQueue->QueueEventParamVar(MEStreamPaused, GUID_NULL, S_OK, nullptr);
+}
+
+void CFrameMediaStream::OnShutdown()
+{
+    CAutoLock lock(m_cs);
+    if (m_bShutdown) return;
+    ShutdownQueue();
+    m_pSource.Reset();
+}

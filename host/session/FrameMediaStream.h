@@ -1,0 +1,65 @@
+#pragma once
+// The single video stream of CFrameMediaSource: answers each RequestSample
+// with the next frame, then ends the stream after the last one.
+
+#include "ISampleProvider.h"
+#include "MediaEventGenerator.h"
+
+#include "util/ComPtr.h"
+
+class CFrameMediaSource;
+
+class CFrameMediaStream : public CMediaEventGenerator<IMFMediaStream>
+{
+public:
+    // One reference for the caller. frameDuration in 100 ns units.
+    static HRESULT Create(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
+                          UINT32 frameCount, LONGLONG frameDuration, CFrameMediaStream** ppStream);
+
+    // Called by the source, under its lock.
+    HRESULT OnStart(const PROPVARIANT& startPosition);
+    HRESULT OnStop();
+    HRESULT OnPause();
+    void OnShutdown();
+
+    // A session that stops asking for frames although the stream has not
+    // ended (Wine's, after the transform withheld a frame) gets the next frame
+    // unasked once it has been quiet for minQuietMs and for twice the longest
+    // gap between two requests so far. True when a frame (or the end) went out.
+    bool NudgeIfStalled(DWORD minQuietMs);
+    UINT32 UnaskedFrames();
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IMFMediaStream
+    STDMETHODIMP GetMediaSource(IMFMediaSource** ppMediaSource) override;
+    STDMETHODIMP GetStreamDescriptor(IMFStreamDescriptor** ppStreamDescriptor) override;
+    STDMETHODIMP RequestSample(IUnknown* pToken) override;
+
+private:
+    CFrameMediaStream(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
+                      UINT32 frameCount, LONGLONG frameDuration);
+    virtual ~CFrameMediaStream() = default;
+
+    // Under the lock: the next frame, or the end of the stream after the last one.
+    HRESULT DeliverNext(IUnknown* pToken, bool* pbEnded);
+    void NoteRequest();
+
+    LONG m_cRef = 1;
+    // Cut at shutdown: the source holds the stream as well.
+    ComPtr<IMFMediaSource> m_pSource;
+    ComPtr<IMFStreamDescriptor> m_pDescriptor;
+    ISampleProvider* m_pProvider;
+    const UINT32 m_frameCount;
+    const LONGLONG m_frameDuration;
+    UINT32 m_nextFrame = 0;
+    bool m_bStarted = false;
+    bool m_bEnded = false;
+    bool m_bAnyRequest = false;
+    DWORD m_lastRequestTick = 0;
+    DWORD m_longestGapMs = 0;
+    UINT32 m_unasked = 0;
+};

@@ -1,0 +1,120 @@
+#include "MediaSessionRunner.h"
+
+#include "util/ComPtr.h"
+
+#include <mfapi.h>
+#include <mferror.h>
+
+namespace
+{
+// Asks the topology loader to try the source's types on the transform and to
+// set the transform's output type; some loaders leave it unset without it.
+const GUID kTopologyEnumerateSourceTypes = { 0x6248c36d, 0x5d0b, 0x4f40, { 0xa0, 0xbb, 0xb0, 0xb3, 0x05, 0xf7, 0x76, 0x98 } };
+
+HRESULT AddNode(IMFTopology* pTopology, MF_TOPOLOGY_TYPE type, IUnknown* pObject, IMFTopologyNode** ppNode)
+{
+    ComPtr<IMFTopologyNode> pNode;
+    HRESULT hr = MFCreateTopologyNode(type, &pNode);
+    if (SUCCEEDED(hr) && pObject) hr = pNode->SetObject(pObject);
+    if (SUCCEEDED(hr)) hr = pTopology->AddNode(pNode.Get());
+    if (FAILED(hr)) return hr;
+    *ppNode = pNode.Detach();
+    return S_OK;
+}
+
+// Waits for the next event without blocking for good.
+HRESULT NextEvent(IMFMediaSession* pSession, DWORD maxQuietMs, const std::function<void()>& onIdle,
+                  IMFMediaEvent** ppEvent)
+{
+    const DWORD start = GetTickCount();
+    for (;;)
+    {
+        HRESULT hr = pSession->GetEvent(MF_EVENT_FLAG_NO_WAIT, ppEvent);
+        if (hr != MF_E_NO_EVENTS_AVAILABLE) return hr;
+        if (GetTickCount() - start > maxQuietMs) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        if (onIdle) onIdle();
+        Sleep(2);
+    }
+}
+}
+
+HRESULT CMediaSessionRunner::BuildTopology(IMFMediaSource* pSource, IMFTransform* pTransform,
+                                           IMFActivate* pSinkActivate, IMFTopology** ppTopology)
+{
+    if (!pSource || !pTransform || !pSinkActivate || !ppTopology) return E_POINTER;
+    ComPtr<IMFPresentationDescriptor> pPresentation;
+    HRESULT hr = pSource->CreatePresentationDescriptor(&pPresentation);
+    if (FAILED(hr)) return hr;
+    BOOL bSelected = FALSE;
+    ComPtr<IMFStreamDescriptor> pStream;
+    if (FAILED(hr = pPresentation->GetStreamDescriptorByIndex(0, &bSelected, &pStream))) return hr;
+
+    ComPtr<IMFTopology> pTopology;
+    if (FAILED(hr = MFCreateTopology(&pTopology))) return hr;
+    if (FAILED(hr = pTopology->SetUINT32(kTopologyEnumerateSourceTypes, TRUE))) return hr;
+
+    ComPtr<IMFTopologyNode> pSourceNode, pTransformNode, pOutputNode;
+    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_SOURCESTREAM_NODE, nullptr, &pSourceNode))) return hr;
+    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_SOURCE, pSource))) return hr;
+    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPresentation.Get()))) return hr;
+    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, pStream.Get()))) return hr;
+    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_TRANSFORM_NODE, pTransform, &pTransformNode))) return hr;
+    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_OUTPUT_NODE, pSinkActivate, &pOutputNode))) return hr;
+    if (FAILED(hr = pSourceNode->ConnectOutput(0, pTransformNode.Get(), 0))) return hr;
+    if (FAILED(hr = pTransformNode->ConnectOutput(0, pOutputNode.Get(), 0))) return hr;
+    *ppTopology = pTopology.Detach();
+    return S_OK;
+}
+
+HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSinkActivate,
+                                 CSessionReport* pReport, const std::function<void()>& onIdle, DWORD maxQuietMs)
+{
+    if (!pReport) return E_POINTER;
+    ComPtr<IMFTopology> pTopology;
+    HRESULT hr = BuildTopology(pSource, pTransform, pSinkActivate, &pTopology);
+    if (FAILED(hr)) return pReport->failedAt = "building the topology", pReport->hrStatus = hr;
+
+    ComPtr<IMFMediaSession> pSession;
+    if (FAILED(hr = MFCreateMediaSession(nullptr, &pSession)))
+        return pReport->failedAt = "MFCreateMediaSession", pReport->hrStatus = hr;
+
+    // The session runs its commands in order: the start waits for the topology.
+    hr = pSession->SetTopology(0, pTopology.Get());
+    PROPVARIANT start;
+    PropVariantInit(&start);
+    if (SUCCEEDED(hr)) hr = pSession->Start(&GUID_NULL, &start);
+    if (FAILED(hr)) pReport->failedAt = "starting the session", pReport->hrStatus = hr;
+
+    bool bClosing = FAILED(hr);
+    if (bClosing) pSession->Close();
+    for (;;)
+    {
+        ComPtr<IMFMediaEvent> pEvent;
+        if (FAILED(hr = NextEvent(pSession.Get(), maxQuietMs, onIdle, &pEvent)))
+        {
+            if (SUCCEEDED(pReport->hrStatus)) pReport->failedAt = "waiting for session events", pReport->hrStatus = hr;
+            break;
+        }
+        MediaEventType type = MEUnknown;
+        HRESULT hrEvent = S_OK;
+        pEvent->GetType(&type);
+        pEvent->GetStatus(&hrEvent);
+        pReport->AddEvent(type);
+        if (type == MESessionClosed) break;
+        if (FAILED(hrEvent) && SUCCEEDED(pReport->hrStatus))
+        {
+            pReport->failedAt = CSessionReport::EventName(type);
+            pReport->hrStatus = hrEvent;
+        }
+        // The end of the stream, or a failure: close, and wait for the close.
+        if (!bClosing && (type == MESessionEnded || FAILED(hrEvent)))
+        {
+            bClosing = true;
+            pSession->Close();
+        }
+    }
+    pSession->Shutdown();
+    if (pSource) pSource->Shutdown();
+    if (pSinkActivate) pSinkActivate->ShutdownObject();
+    return pReport->hrStatus;
+}

@@ -1,0 +1,68 @@
+#include "SampleGrabberCallback.h"
+
+#include <mfapi.h>
+
+#include <new>
+
+HRESULT CSampleGrabberCallback::Create(IGrabbedSampleHandler* pHandler, CSampleGrabberCallback** ppCallback)
+{
+    if (!ppCallback) return E_POINTER;
+    if (!pHandler) return E_INVALIDARG;
+    *ppCallback = new (std::nothrow) CSampleGrabberCallback(pHandler);
+    return *ppCallback ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CSampleGrabberCallback::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IMFClockStateSink || riid == IID_IMFSampleGrabberSinkCallback
+        || riid == __uuidof(IMFSampleGrabberSinkCallback2))
+        *ppv = static_cast<IMFSampleGrabberSinkCallback2*>(this);
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CSampleGrabberCallback::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+STDMETHODIMP_(ULONG) CSampleGrabberCallback::Release()
+{
+    LONG count = InterlockedDecrement(&m_cRef);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+STDMETHODIMP CSampleGrabberCallback::OnClockStart(MFTIME, LONGLONG) { return S_OK; }
+STDMETHODIMP CSampleGrabberCallback::OnClockStop(MFTIME) { return S_OK; }
+STDMETHODIMP CSampleGrabberCallback::OnClockPause(MFTIME) { return S_OK; }
+STDMETHODIMP CSampleGrabberCallback::OnClockRestart(MFTIME) { return S_OK; }
+STDMETHODIMP CSampleGrabberCallback::OnClockSetRate(MFTIME, float) { return S_OK; }
+STDMETHODIMP CSampleGrabberCallback::OnSetPresentationClock(IMFPresentationClock*) { return S_OK; }
+STDMETHODIMP CSampleGrabberCallback::OnShutdown() { return S_OK; }
+
+STDMETHODIMP CSampleGrabberCallback::OnProcessSample(REFGUID, DWORD, LONGLONG llSampleTime, LONGLONG llSampleDuration,
+                                                     const BYTE* pSampleBuffer, DWORD dwSampleSize)
+{
+    return Deliver(llSampleTime, llSampleDuration, false, pSampleBuffer, dwSampleSize);
+}
+
+STDMETHODIMP CSampleGrabberCallback::OnProcessSampleEx(REFGUID, DWORD, LONGLONG llSampleTime,
+                                                       LONGLONG llSampleDuration, const BYTE* pSampleBuffer,
+                                                       DWORD dwSampleSize, IMFAttributes* pAttributes)
+{
+    UINT32 bDiscontinuity = FALSE;
+    if (pAttributes) pAttributes->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity);
+    return Deliver(llSampleTime, llSampleDuration, bDiscontinuity != FALSE, pSampleBuffer, dwSampleSize);
+}
+
+HRESULT CSampleGrabberCallback::Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
+                                        DWORD cbData)
+{
+    HRESULT hr = pData ? m_pHandler->OnGrabbedSample(time, duration, bDiscontinuity, pData, cbData) : E_POINTER;
+    if (FAILED(hr) && SUCCEEDED(m_hrFirstFailure)) m_hrFirstFailure = hr;
+    return S_OK;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The callback of the platform's sample grabber sink: hands every frame that
+// reaches the end of the pipeline to an IGrabbedSampleHandler, with the
+// discontinuity flag when the sink passes the sample's attributes.
+
+#include "IGrabbedSampleHandler.h"
+#include "SampleGrabberCallback2.h"
+
+class CSampleGrabberCallback : public IMFSampleGrabberSinkCallback2
+{
+public:
+    // The handler must outlive the sink. One reference for the caller.
+    static HRESULT Create(IGrabbedSampleHandler* pHandler, CSampleGrabberCallback** ppCallback);
+
+    // The first failure of the handler; the sink does not report it.
+    HRESULT FirstFailure() const { return m_hrFirstFailure; }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IMFClockStateSink
+    STDMETHODIMP OnClockStart(MFTIME hnsSystemTime, LONGLONG llClockStartOffset) override;
+    STDMETHODIMP OnClockStop(MFTIME hnsSystemTime) override;
+    STDMETHODIMP OnClockPause(MFTIME hnsSystemTime) override;
+    STDMETHODIMP OnClockRestart(MFTIME hnsSystemTime) override;
+    STDMETHODIMP OnClockSetRate(MFTIME hnsSystemTime, float flRate) override;
+
+    // IMFSampleGrabberSinkCallback
+    STDMETHODIMP OnSetPresentationClock(IMFPresentationClock* pPresentationClock) override;
+    STDMETHODIMP OnProcessSample(REFGUID guidMajorMediaType, DWORD dwSampleFlags, LONGLONG llSampleTime,
+                                 LONGLONG llSampleDuration, const BYTE* pSampleBuffer, DWORD dwSampleSize) override;
+    STDMETHODIMP OnShutdown() override;
+
+    // IMFSampleGrabberSinkCallback2
+    STDMETHODIMP OnProcessSampleEx(REFGUID guidMajorMediaType, DWORD dwSampleFlags, LONGLONG llSampleTime,
+                                   LONGLONG llSampleDuration, const BYTE* pSampleBuffer, DWORD dwSampleSize,
+                                   IMFAttributes* pAttributes) override;
+
+private:
+    explicit CSampleGrabberCallback(IGrabbedSampleHandler* pHandler) : m_pHandler(pHandler) {}
+    virtual ~CSampleGrabberCallback() = default;
+
+    HRESULT Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData, DWORD cbData);
+
+    LONG m_cRef = 1;
+    IGrabbedSampleHandler* m_pHandler;
+    HRESULT m_hrFirstFailure = S_OK;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// What a Media Session run did: the events it sent, by name, in order of
+// first appearance, and how it ended.
+
+#include <windows.h>
+#include <mfobjects.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CSessionReport
+{
+public:
+    void AddEvent(MediaEventType type);
+    // "name xN, ..." in order of first appearance.
+    std::string DescribeEvents() const;
+    UINT32 Count(MediaEventType type) const;
+    UINT32 TotalEvents() const { return m_total; }
+
+    // The symbolic name of a media event type, or its number.
+    static std::string EventName(MediaEventType type);
+
+    HRESULT hrStatus = S_OK;      // the first failure the session reported
+    std::string failedAt;         // the event or step that carried it
+
+private:
+    std::vector<std::pair<MediaEventType, UINT32>> m_counts;
+    UINT32 m_total = 0;
+};

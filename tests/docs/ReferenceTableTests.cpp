@@ -1,0 +1,232 @@
+// The user's reference (docs/reference.md) against the code: its tables of
+// DISPIDs and result codes against the type library the DLL carries, its
+// settings keys against the header and a transform's store after a reset,
+// its host options against mfhost's usage text. Each table must name
+// everything there is, and nothing that is not.
+#include "HostOptions.h"
+
+#include "support/ComponentDll.h"
+
+#include "QxFVCallback.h"
+
+#include <gtest/gtest.h>
+#include <oleauto.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+using Row = std::vector<std::string>;
+
+std::string Trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r`");
+    size_t last = text.find_last_not_of(" \t\r`");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The rows (header and rule left out) of the first table after the heading.
+std::vector<Row> TableAfter(const std::string& heading)
+{
+    std::ifstream file(QX_REFERENCE_PATH);
+    EXPECT_TRUE(file.good()) << "cannot read " << QX_REFERENCE_PATH;
+    std::vector<Row> rows;
+    bool bInSection = false, bInTable = false;
+    int tableLine = 0;
+    for (std::string line; std::getline(file, line);)
+    {
+        if (line.compare(0, 3, "## ") == 0)
+        {
+            if (bInTable) break;
+            bInSection = Trim(line.substr(3)) == heading;
+            continue;
+        }
+        if (!bInSection) continue;
+        if (line.empty() || line[0] != '|')
+        {
+            if (bInTable) break;
+            continue;
+        }
+        bInTable = true;
+        if (tableLine++ < 2) continue;
+        Row row;
+        std::string cell;
+        // Cells are split at '|' that is not escaped as "\|".
+        for (size_t i = 1; i < line.size(); ++i)
+        {
+            if (line[i] == '|' && line[i - 1] != '\\')
+            {
+                row.push_back(Trim(cell));
+                cell.clear();
+            }
+            else cell += line[i];
+        }
+        rows.push_back(row);
+    }
+    EXPECT_FALSE(rows.empty()) << "no table under ## " << heading;
+    return rows;
+}
+
+std::string Narrow(const wchar_t* pszWide)
+{
+    char text[260] = "";
+    WideCharToMultiByte(CP_ACP, 0, pszWide, -1, text, sizeof(text), nullptr, nullptr);
+    return text;
+}
+
+class TypeLibrary
+{
+public:
+    TypeLibrary() { EXPECT_EQ(S_OK, LoadTypeLibEx(L"QxFVCallback.dll", REGKIND_NONE, &m_pLib)); }
+    ~TypeLibrary() { if (m_pLib) m_pLib->Release(); }
+    ITypeLib* Get() const { return m_pLib; }
+
+private:
+    ITypeLib* m_pLib = nullptr;
+};
+
+// (DISPID, member, kind) of every member IQxFVCallback adds to IDispatch.
+std::set<std::tuple<long, std::string, std::string>> DispatchMembers(ITypeInfo* pInfo)
+{
+    std::set<std::tuple<long, std::string, std::string>> members;
+    TYPEATTR* pAttr = nullptr;
+    if (FAILED(pInfo->GetTypeAttr(&pAttr))) return members;
+    for (WORD i = 0; i < pAttr->cFuncs; ++i)
+    {
+        FUNCDESC* pFunc = nullptr;
+        if (FAILED(pInfo->GetFuncDesc(i, &pFunc))) continue;
+        BSTR name = nullptr;
+        pInfo->GetDocumentation(pFunc->memid, &name, nullptr, nullptr, nullptr);
+        const char* pszKind = pFunc->invkind == INVOKE_PROPERTYGET   ? "get"
+                              : pFunc->invkind == INVOKE_PROPERTYPUT ? "put"
+                                                                     : "method";
+        // The inherited IUnknown and IDispatch slots carry reserved DISPIDs.
+        if (pFunc->memid > 0 && pFunc->memid < 0x1000)
+            members.emplace(static_cast<long>(pFunc->memid), Narrow(name), pszKind);
+        SysFreeString(name);
+        pInfo->ReleaseFuncDesc(pFunc);
+    }
+    pInfo->ReleaseTypeAttr(pAttr);
+    return members;
+}
+
+std::string GuidText(const GUID& guid)
+{
+    wchar_t text[40] = L"";
+    StringFromGUID2(guid, text, 40);
+    return Narrow(text);
+}
+}
+
+TEST(Reference, DispidsAreThoseOfTheTypeLibrary)
+{
+    TypeLibrary library;
+    ASSERT_TRUE(library.Get());
+    ITypeInfo* pInfo = nullptr;
+    ASSERT_EQ(S_OK, library.Get()->GetTypeInfoOfGuid(IID_IQxFVCallback, &pInfo));
+    const auto actual = DispatchMembers(pInfo);
+    pInfo->Release();
+
+    std::set<std::tuple<long, std::string, std::string>> documented;
+    for (const Row& row : TableAfter("IQxFVCallback"))
+    {
+        ASSERT_GE(row.size(), 3u);
+        documented.emplace(std::stol(row[0]), row[1], row[2]);
+    }
+    EXPECT_EQ(actual, documented);
+    EXPECT_EQ(11u, actual.size()) << "nine DISPIDs, two of them with a get and a put";
+}
+
+TEST(Reference, ResultCodesAreThoseOfTheTypeLibrary)
+{
+    TypeLibrary library;
+    ASSERT_TRUE(library.Get());
+    std::set<std::pair<std::string, long>> actual;
+    for (UINT i = 0; i < library.Get()->GetTypeInfoCount(); ++i)
+    {
+        TYPEKIND kind;
+        if (FAILED(library.Get()->GetTypeInfoType(i, &kind)) || kind != TKIND_ENUM) continue;
+        ITypeInfo* pInfo = nullptr;
+        ASSERT_EQ(S_OK, library.Get()->GetTypeInfo(i, &pInfo));
+        TYPEATTR* pAttr = nullptr;
+        ASSERT_EQ(S_OK, pInfo->GetTypeAttr(&pAttr));
+        for (WORD v = 0; v < pAttr->cVars; ++v)
+        {
+            VARDESC* pVar = nullptr;
+            ASSERT_EQ(S_OK, pInfo->GetVarDesc(v, &pVar));
+            BSTR name = nullptr;
+            pInfo->GetDocumentation(pVar->memid, &name, nullptr, nullptr, nullptr);
+            VARIANT value;
+            VariantInit(&value);
+            VariantChangeType(&value, pVar->lpvarValue, 0, VT_I4);
+            actual.emplace(Narrow(name), value.lVal);
+            SysFreeString(name);
+            pInfo->ReleaseVarDesc(pVar);
+        }
+        pInfo->ReleaseTypeAttr(pAttr);
+        pInfo->Release();
+    }
+
+    std::set<std::pair<std::string, long>> documented;
+    for (const Row& row : TableAfter("Result codes"))
+    {
+        ASSERT_GE(row.size(), 2u);
+        documented.emplace(row[0], std::stol(row[1]));
+    }
+    EXPECT_EQ(actual, documented);
+    // The header an application compiles against says the same.
+    EXPECT_EQ(0, VDCALBK_ERR_OK);
+    EXPECT_EQ(1, VDCALBK_ERR_DROP);
+    EXPECT_EQ(100, VDCALBK_ERR_DELIVERLASTFRAME);
+}
+
+TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
+{
+    struct Key { const char* pszName; const GUID* pGuid; } keys[] = {
+        { "VDCALBK_ATTR_RECEIVEPROCOBJ", &VDCALBK_ATTR_RECEIVEPROCOBJ },
+        { "VDCALBK_ATTR_CALLINSAMETHREAD", &VDCALBK_ATTR_CALLINSAMETHREAD },
+    };
+    ComPtr<IMFTransform> pTransform;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ComPtr<IQxFVCallback> pControl;
+    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pControl)));
+    ASSERT_EQ(S_OK, pControl->ResetToDefaults());
+    ComPtr<IMFAttributes> pStore;
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+
+    const std::vector<Row> rows = TableAfter("Settings keys");
+    EXPECT_EQ(ARRAYSIZE(keys), rows.size());
+    for (const Row& row : rows)
+    {
+        ASSERT_GE(row.size(), 4u);
+        SCOPED_TRACE(row[0]);
+        const Key* pKey = nullptr;
+        for (const Key& key : keys)
+            if (row[0] == key.pszName) pKey = &key;
+        ASSERT_TRUE(pKey) << "not a settings key of the header";
+        EXPECT_EQ(GuidText(*pKey->pGuid), row[1]);
+        UINT32 value = 0xFFFFFFFF;
+        ASSERT_EQ(S_OK, pStore->GetUINT32(*pKey->pGuid, &value)) << "the default is a UINT32";
+        EXPECT_EQ(std::stoul(row[3]), value);
+    }
+}
+
+TEST(Reference, HostOptionsAreThoseOfTheUsage)
+{
+    std::set<std::string> usage;
+    std::istringstream text(CHostOptions::Usage());
+    for (std::string line; std::getline(text, line);)
+    {
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, 2, "--") != 0) continue;
+        usage.insert(line.substr(start, line.find_first_of(" =", start) - start));
+    }
+    std::set<std::string> documented;
+    for (const Row& row : TableAfter("The host tool")) documented.insert(row.at(0));
+    EXPECT_EQ(usage, documented);
+}

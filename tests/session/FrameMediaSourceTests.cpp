@@ -1,0 +1,217 @@
+// The host's media source as a Media Session sees it: the events of a start,
+// one sample per request with its time and token, the end after the last
+// frame, seeking, the frame given unasked to a session that stopped asking,
+// and shutdown.
+#include "FrameMediaSource.h"
+
+#include "support/MediaBuilders.h"
+
+#include <gtest/gtest.h>
+#include <mferror.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+const LONGLONG kDuration = 1000;
+
+// Frame n holds the byte n.
+class NumberedFrames : public ISampleProvider
+{
+public:
+    HRESULT MakeSample(UINT32 index, IMFSample** ppSample) override
+    {
+        ++calls;
+        if (index == failAt) return E_OUTOFMEMORY;
+        ComPtr<IMFSample> pSample = ::MakeSample(std::vector<BYTE>(16, static_cast<BYTE>(index)));
+        *ppSample = pSample.Detach();
+        return S_OK;
+    }
+    UINT32 calls = 0;
+    UINT32 failAt = 0xFFFFFFFF;
+};
+
+// Every event queued so far, without waiting.
+std::vector<MediaEventType> Drain(IMFMediaEventGenerator* pGenerator, std::vector<ComPtr<IUnknown>>* pObjects = nullptr)
+{
+    std::vector<MediaEventType> types;
+    for (;;)
+    {
+        ComPtr<IMFMediaEvent> pEvent;
+        if (FAILED(pGenerator->GetEvent(MF_EVENT_FLAG_NO_WAIT, &pEvent))) return types;
+        MediaEventType type = MEUnknown;
+        pEvent->GetType(&type);
+        types.push_back(type);
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        pEvent->GetValue(&value);
+        if (pObjects && value.vt == VT_UNKNOWN) pObjects->push_back(ComPtr<IUnknown>(value.punkVal));
+        PropVariantClear(&value);
+    }
+}
+
+class FrameMediaSourceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CFrameMediaSource* pSource = nullptr;
+        ASSERT_EQ(S_OK, CFrameMediaSource::Create(MakeVideoType(MFVideoFormat_RGB32, 2, 2).Get(), &m_frames, 3,
+                                                  kDuration, &pSource));
+        m_pSource.Attach(pSource);
+    }
+    void TearDown() override
+    {
+        if (m_pSource) m_pSource->Shutdown();
+    }
+
+    // Starts from the position; returns the stream that the start announced.
+    ComPtr<IMFMediaStream> Start(const PROPVARIANT& position)
+    {
+        ComPtr<IMFPresentationDescriptor> pDescriptor;
+        EXPECT_EQ(S_OK, m_pSource->CreatePresentationDescriptor(&pDescriptor));
+        EXPECT_EQ(S_OK, m_pSource->Start(pDescriptor.Get(), nullptr, &position));
+        std::vector<ComPtr<IUnknown>> objects;
+        const std::vector<MediaEventType> events = Drain(m_pSource.Get(), &objects);
+        EXPECT_EQ((std::vector<MediaEventType>{ m_bStarted ? MEUpdatedStream : MENewStream, MESourceStarted }), events);
+        m_bStarted = true;
+        ComPtr<IMFMediaStream> pStream;
+        if (!objects.empty()) objects[0].As(std::addressof(pStream));
+        return pStream;
+    }
+
+    // Requests one sample and reads back its first byte and time.
+    void RequestOne(IMFMediaStream* pStream, BYTE* pFirst, LONGLONG* pTime)
+    {
+        ASSERT_EQ(S_OK, pStream->RequestSample(nullptr));
+        std::vector<ComPtr<IUnknown>> objects;
+        ASSERT_EQ((std::vector<MediaEventType>{ MEMediaSample }), Drain(pStream, &objects));
+        ComPtr<IMFSample> pSample;
+        ASSERT_EQ(S_OK, objects[0].As(std::addressof(pSample)));
+        *pFirst = SampleBytes(pSample.Get())[0];
+        LONGLONG duration = 0;
+        pSample->GetSampleTime(pTime);
+        pSample->GetSampleDuration(&duration);
+        EXPECT_EQ(kDuration, duration);
+    }
+
+    NumberedFrames m_frames;
+    ComPtr<CFrameMediaSource> m_pSource;
+    bool m_bStarted = false;
+};
+
+PROPVARIANT Empty()
+{
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    return value;
+}
+
+PROPVARIANT At(LONGLONG time)
+{
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    value.vt = VT_I8;
+    value.hVal.QuadPart = time;
+    return value;
+}
+}
+
+TEST_F(FrameMediaSourceTest, DeliversEveryFrameOnRequestThenEndsOnTheNextRequest)
+{
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    ASSERT_TRUE(pStream);
+    EXPECT_EQ((std::vector<MediaEventType>{ MEStreamStarted }), Drain(pStream.Get()));
+    for (BYTE frame = 0; frame < 3; ++frame)
+    {
+        BYTE first = 0xFF;
+        LONGLONG time = -1;
+        RequestOne(pStream.Get(), &first, &time);
+        EXPECT_EQ(frame, first);
+        EXPECT_EQ(frame * kDuration, time);
+    }
+    // The end comes with the request after the last frame, not with the last frame.
+    EXPECT_TRUE(Drain(m_pSource.Get()).empty());
+    ASSERT_EQ(S_OK, pStream->RequestSample(nullptr));
+    EXPECT_EQ((std::vector<MediaEventType>{ MEEndOfStream }), Drain(pStream.Get()));
+    EXPECT_EQ((std::vector<MediaEventType>{ MEEndOfPresentation }), Drain(m_pSource.Get()));
+    EXPECT_EQ(MF_E_END_OF_STREAM, pStream->RequestSample(nullptr));
+    EXPECT_EQ(3u, m_frames.calls);
+}
+
+TEST_F(FrameMediaSourceTest, CarriesTheSessionsTokenOnTheSample)
+{
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    Drain(pStream.Get());
+    ComPtr<IMFSample> pToken = MakeEmptySample(1);
+    ASSERT_EQ(S_OK, pStream->RequestSample(pToken.Get()));
+    std::vector<ComPtr<IUnknown>> objects;
+    Drain(pStream.Get(), &objects);
+    ComPtr<IMFSample> pSample;
+    ASSERT_EQ(S_OK, objects.at(0).As(std::addressof(pSample)));
+    ComPtr<IUnknown> pCarried;
+    ASSERT_EQ(S_OK, pSample->GetUnknown(MFSampleExtension_Token, IID_IUnknown, reinterpret_cast<void**>(&pCarried)));
+    ComPtr<IUnknown> pTokenUnknown;
+    pToken.As(std::addressof(pTokenUnknown));
+    EXPECT_EQ(pTokenUnknown.Get(), pCarried.Get());
+}
+
+TEST_F(FrameMediaSourceTest, SeeksToTheFrameThatHoldsTheStartPosition)
+{
+    ComPtr<IMFMediaStream> pStream = Start(At(2 * kDuration + 10));
+    Drain(pStream.Get());
+    BYTE first = 0;
+    LONGLONG time = 0;
+    RequestOne(pStream.Get(), &first, &time);
+    EXPECT_EQ(2, first);
+
+    // Stop rewinds; a start past the end is refused.
+    ASSERT_EQ(S_OK, m_pSource->Stop());
+    Drain(m_pSource.Get());
+    EXPECT_EQ((std::vector<MediaEventType>{ MEStreamStopped }), Drain(pStream.Get()));
+    EXPECT_EQ(MF_E_MEDIA_SOURCE_WRONGSTATE, pStream->RequestSample(nullptr));
+    ComPtr<IMFPresentationDescriptor> pDescriptor;
+    ASSERT_EQ(S_OK, m_pSource->CreatePresentationDescriptor(&pDescriptor));
+    PROPVARIANT past = At(10 * kDuration);
+    EXPECT_EQ(MF_E_OUT_OF_RANGE, m_pSource->Start(pDescriptor.Get(), nullptr, &past));
+}
+
+TEST_F(FrameMediaSourceTest, GivesTheNextFrameUnaskedOnlyToASessionThatStoppedAsking)
+{
+    EXPECT_FALSE(m_pSource->NudgeIfStalled(0)) << "not started";
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    Drain(pStream.Get());
+    EXPECT_FALSE(m_pSource->NudgeIfStalled(0)) << "nothing asked yet: the session has not begun";
+    BYTE first = 0;
+    LONGLONG time = 0;
+    RequestOne(pStream.Get(), &first, &time);
+    EXPECT_FALSE(m_pSource->NudgeIfStalled(60000)) << "not quiet for long enough";
+    Sleep(20);
+    ASSERT_TRUE(m_pSource->NudgeIfStalled(10));
+    std::vector<ComPtr<IUnknown>> objects;
+    ASSERT_EQ((std::vector<MediaEventType>{ MEMediaSample }), Drain(pStream.Get(), &objects));
+    EXPECT_EQ(1u, m_pSource->UnaskedFrames());
+}
+
+TEST_F(FrameMediaSourceTest, AFrameThatCannotBeMadeFailsTheRequest)
+{
+    m_frames.failAt = 0;
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    Drain(pStream.Get());
+    EXPECT_EQ(E_OUTOFMEMORY, pStream->RequestSample(nullptr));
+    EXPECT_TRUE(Drain(pStream.Get()).empty());
+}
+
+TEST_F(FrameMediaSourceTest, AfterShutdownEveryCallFails)
+{
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    ASSERT_EQ(S_OK, m_pSource->Shutdown());
+    ComPtr<IMFPresentationDescriptor> pDescriptor;
+    EXPECT_EQ(MF_E_SHUTDOWN, m_pSource->CreatePresentationDescriptor(&pDescriptor));
+    EXPECT_EQ(MF_E_SHUTDOWN, m_pSource->Shutdown());
+    EXPECT_EQ(MF_E_SHUTDOWN, pStream->RequestSample(nullptr));
+    ComPtr<IMFMediaSource> pOwner;
+    EXPECT_EQ(MF_E_SHUTDOWN, pStream->GetMediaSource(&pOwner));
+    m_pSource.Reset();
+}

@@ -1,0 +1,171 @@
+// The transform inside the platform's own pipeline: the host's media source,
+// the transform as a topology node and the sample grabber sink, run by the
+// Media Session to the end of the stream. Every frame the callback keeps
+// arrives in order with its time, a repeat carries the last kept frame, a
+// drop leaves a gap and marks the next frame, and the session ends and closes.
+#include "FrameMediaSource.h"
+#include "MediaSessionRunner.h"
+#include "SampleGrabberCallback.h"
+
+#include "support/ComponentDll.h"
+#include "support/MediaBuilders.h"
+#include "support/TestCallback.h"
+
+#include "QxFVCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+const UINT32 kWidth = 8, kHeight = 4;
+const LONGLONG kDuration = 333333;
+const UINT32 kImage = kWidth * 4 * kHeight;
+
+// Frame n is filled with the byte 10 + n.
+class FilledFrames : public ISampleProvider
+{
+public:
+    HRESULT MakeSample(UINT32 index, IMFSample** ppSample) override
+    {
+        ComPtr<IMFSample> pSample = ::MakeSample(std::vector<BYTE>(kImage, static_cast<BYTE>(10 + index)));
+        *ppSample = pSample.Detach();
+        return S_OK;
+    }
+};
+
+struct Grabbed
+{
+    UINT32 frame;  // from the time stamp
+    BYTE fill;     // the first byte
+    bool bDiscontinuity;
+};
+
+class GrabbedList : public IGrabbedSampleHandler
+{
+public:
+    HRESULT OnGrabbedSample(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
+                            DWORD cbData) override
+    {
+        if (duration != kDuration || cbData < kImage) ++bad;
+        grabbed.push_back({ static_cast<UINT32>(time / kDuration), pData[0], bDiscontinuity });
+        return S_OK;
+    }
+    std::vector<Grabbed> grabbed;
+    int bad = 0;
+};
+
+struct SessionRun
+{
+    CSessionReport report;
+    std::vector<Grabbed> grabbed;
+    int bad = 0;
+    UINT32 unasked = 0;
+};
+
+// Runs frames through a transform with the callback bound (or none) on the
+// streaming thread.
+void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
+{
+    ComPtr<IMFTransform> pTransform;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    if (pCallback)
+    {
+        ComPtr<IMFAttributes> pAttributes;
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pAttributes));
+        ASSERT_EQ(S_OK, pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
+        ASSERT_EQ(S_OK, pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, static_cast<IQxVUserCallback2*>(pCallback)));
+    }
+    ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight);
+    FilledFrames provider;
+    CFrameMediaSource* pMade = nullptr;
+    ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &provider, frames, kDuration, &pMade));
+    ComPtr<CFrameMediaSource> pSource;
+    pSource.Attach(pMade);
+    GrabbedList list;
+    CSampleGrabberCallback* pGrabberMade = nullptr;
+    ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&list, &pGrabberMade));
+    ComPtr<CSampleGrabberCallback> pGrabber;
+    pGrabber.Attach(pGrabberMade);
+    ComPtr<IMFActivate> pSink;
+    ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), &pSink));
+    ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
+
+    CFrameMediaSource* pRaw = pSource.Get();
+    CMediaSessionRunner::Run(pRaw, pTransform.Get(), pSink.Get(), &pRun->report,
+                             [pRaw]() { pRaw->NudgeIfStalled(100); }, 10000);
+    pRun->grabbed = list.grabbed;
+    pRun->bad = list.bad;
+    pRun->unasked = pSource->UnaskedFrames();
+    EXPECT_EQ(S_OK, pGrabber->FirstFailure());
+    if (pCallback)
+    {
+        ComPtr<IMFAttributes> pAttributes;
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pAttributes));
+        pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+    }
+}
+
+std::vector<UINT32> FramesOf(const std::vector<Grabbed>& grabbed)
+{
+    std::vector<UINT32> frames;
+    for (const Grabbed& g : grabbed) frames.push_back(g.frame);
+    return frames;
+}
+}
+
+TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
+{
+    const HRESULT K = VDCALBK_ERR_OK, D = VDCALBK_ERR_DROP, R = VDCALBK_ERR_DELIVERLASTFRAME;
+    struct Case
+    {
+        const char* pszName;
+        std::vector<HRESULT> answers;  // the last one repeats
+        std::vector<UINT32> expectedFrames;
+        std::vector<BYTE> expectedFills;
+        std::vector<UINT32> discontinuities;  // frames that carry the mark
+    } cases[] = {
+        { "all kept", { K }, { 0, 1, 2, 3, 4, 5 }, { 10, 11, 12, 13, 14, 15 }, {} },
+        { "a repeat carries the last kept frame", { K, K, R, K, R, R }, { 0, 1, 2, 3, 4, 5 }, { 10, 11, 11, 13, 13, 13 }, {} },
+        { "a drop leaves a gap and marks the next frame", { K, D, K, K, D, K }, { 0, 2, 3, 5 }, { 10, 12, 13, 15 }, { 2, 5 } },
+        // More drops than the sink has requests out: the stream must still end.
+        { "most frames dropped", { K, D, D, D, D, D, D, K }, { 0, 7 }, { 10, 17 }, { 7 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ComPtr<TestCallback> pCallback = TestCallback::Create(TestCallback::Exposes::Callback2);
+        pCallback->SetAnswers(c.answers);
+        SessionRun run;
+        RunSession(static_cast<UINT32>(c.answers.size() < 6 ? 6 : c.answers.size()), pCallback.Get(), &run);
+        EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
+        EXPECT_EQ(1u, run.report.Count(MESessionEnded));
+        EXPECT_EQ(1u, run.report.Count(MESessionClosed));
+        EXPECT_EQ(c.expectedFrames, FramesOf(run.grabbed));
+        std::vector<BYTE> fills;
+        std::vector<UINT32> marked;
+        for (const Grabbed& g : run.grabbed)
+        {
+            fills.push_back(g.fill);
+            if (g.bDiscontinuity) marked.push_back(g.frame);
+        }
+        EXPECT_EQ(c.expectedFills, fills);
+        EXPECT_EQ(c.discontinuities, marked);
+        EXPECT_EQ(0, run.bad) << "outputs without the frame's duration or size";
+    }
+}
+
+TEST(MediaSession, WithNoCallbackEveryFrameArrivesUnchanged)
+{
+    SessionRun run;
+    RunSession(40, nullptr, &run);
+    EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
+    ASSERT_EQ(40u, run.grabbed.size());
+    for (UINT32 i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(i, run.grabbed[i].frame);
+        EXPECT_EQ(static_cast<BYTE>(10 + i), run.grabbed[i].fill);
+    }
+    EXPECT_EQ(0u, run.unasked) << "a session that asks for every frame needs none unasked";
+}
