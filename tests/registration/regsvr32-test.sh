@@ -1,30 +1,16 @@
 #!/usr/bin/env bash
 # The real regsvr32 registers and unregisters the built DLL in a Wine prefix
-# of its own (registry files copied from the project's prefix, everything
-# else linked), so that the shared prefix never holds the registration. In
-# between, a client finds the transform through the registry and the example
-# script drives it by its ProgID.
+# of its own (a throwaway copy of the project's), so that the shared prefix
+# never holds the registration. In between, a client finds the transform
+# through the registry and the example script drives it by its ProgID.
 #   regsvr32-test.sh BIN_DIR EXAMPLES_DIR
 set -uo pipefail
 BIN="$1"
 EXAMPLES="$2"
-source "$(dirname "$0")/../../scripts/wine-env.sh"
-BASE_PREFIX="$WINEPREFIX"
-export WINEPREFIX="$BUILD_DIR/wineprefix-regsvr32"
+source "$(dirname "$0")/../../scripts/private-prefix.sh" regsvr32
 
 fail() { echo "FAIL: $*"; status=1; }
 status=0
-
-wineserver -k >/dev/null 2>&1 || true
-rm -rf "$WINEPREFIX"
-cp -al "$BASE_PREFIX" "$WINEPREFIX" || { echo "no prefix at $BASE_PREFIX"; exit 1; }
-for reg in system.reg user.reg userdef.reg; do
-  rm -f "$WINEPREFIX/$reg"
-  cp "$BASE_PREFIX/$reg" "$WINEPREFIX/$reg"
-done
-trap 'wineserver -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 cd "$BIN"
 wine regsvr32 /s QxFVCallback.dll; rc=$?
