@@ -7,6 +7,7 @@
 #include <mfapi.h>
 #include <mftransform.h>
 #include <objbase.h>
+#include <ocidl.h>
 
 namespace
 {
@@ -125,6 +126,31 @@ TEST(Registered, DispatchServedFromTheRegisteredLibrary)
     pDispatch->Release();
 }
 
+// A property frame creates the pages that GetPages names through COM.
+TEST(Registered, ThePageThatTheTransformNamesIsCreatable)
+{
+    ISpecifyPropertyPages* pPages = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_QxFVCallback, nullptr, CLSCTX_INPROC_SERVER, IID_ISpecifyPropertyPages,
+                                     reinterpret_cast<void**>(&pPages)));
+    CAUUID pages = {};
+    ASSERT_EQ(S_OK, pPages->GetPages(&pages));
+    pPages->Release();
+    ASSERT_EQ(1u, pages.cElems);
+    const CLSID clsidPage = pages.pElems[0];
+    CoTaskMemFree(pages.pElems);
+
+    IPropertyPage* pPage = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(clsidPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                     reinterpret_cast<void**>(&pPage)));
+    PROPPAGEINFO info = {};
+    EXPECT_EQ(S_OK, pPage->GetPageInfo(&info));
+    EXPECT_STREQ(L"About", info.pszTitle);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszDocString);
+    CoTaskMemFree(info.pszHelpFile);
+    pPage->Release();
+}
+
 TEST(Unregistered, NothingFindsIt)
 {
     for (const ApartmentCase& c : kApartments)
@@ -132,6 +158,9 @@ TEST(Unregistered, NothingFindsIt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(REGDB_E_CLASSNOTREG, CreateOnThread(c.dwCoInit).hrCreate);
     }
+    IUnknown* pPage = nullptr;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_QxFVCallbackAbout, nullptr, CLSCTX_INPROC_SERVER,
+                                                    IID_IUnknown, reinterpret_cast<void**>(&pPage)));
     CLSID clsid = GUID_NULL;
     EXPECT_TRUE(FAILED(CLSIDFromProgID(kProgId, &clsid)));
     EXPECT_EQ(0u, CountEnumerated(MFT_CATEGORY_VIDEO_EFFECT, CLSID_QxFVCallback));
