@@ -48,5 +48,5 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 
 STDAPI DllCanUnloadNow()
 {
-    return g_serverLocks == 0 ? S_OK : S_FALSE;
+    return ModuleLock::IsHeld() ? S_FALSE : S_OK;
 }
