@@ -21,6 +21,11 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
+    // A settings notification keeps the transform alive while it runs, so a
+    // release never waits for one on another thread.
+    bool AddRefForNotification() override;
+    void ReleaseAfterNotification() override;
+
     // IMFTransform: stream model (CMFTCallback.cpp)
     HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
                                               DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum) override;
