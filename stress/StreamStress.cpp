@@ -3,6 +3,7 @@
 #include "FrameLedger.h"
 #include "FramePattern.h"
 #include "StressCallback.h"
+#include "StressClock.h"
 #include "QxFVCallback.h"
 #include "support/MediaBuilders.h"
 #include "util/BufferLock.h"
@@ -21,14 +22,6 @@ const DWORD kSettingsEveryMs = 10;
 const LONGLONG kFrameDuration = 333333;
 
 std::atomic<LONG> g_nextMark{1};
-
-double NowMs()
-{
-    LARGE_INTEGER now, freq;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&freq);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
-}
 
 void PumpMessages()
 {
@@ -202,7 +195,7 @@ void StreamFrames(IMFTransform* pTransform, const StreamOptions& options, const 
     for (UINT32 n = 1; n <= options.cFrames; ++n)
     {
         if (FAILED(FillInput(pIn.Get(), cb, n))) { ++pFigures->errors; continue; }
-        const double start = NowMs();
+        const double start = StressNowMs();
         HRESULT hr = pTransform->ProcessInput(0, pIn.Get(), 0);
         if (FAILED(hr)) { ++pFigures->errors; continue; }
         ++pFigures->framesIn;
@@ -211,7 +204,7 @@ void StreamFrames(IMFTransform* pTransform, const StreamOptions& options, const 
         DWORD dwStatus = 0;
         hr = pTransform->ProcessOutput(0, 1, &buffer, &dwStatus);
         if (buffer.pEvents) buffer.pEvents->Release();
-        const double stall = NowMs() - start;
+        const double stall = StressNowMs() - start;
         if (stall > pFigures->longestStallMs) pFigures->longestStallMs = stall;
 
         if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT)

@@ -22,7 +22,7 @@ LONG StressCallback::Live()
 }
 
 StressCallback::StressCallback(Exposes exposes, UINT16 mark, FrameLedger* pLedger)
-    : m_exposes(exposes), m_mark(mark), m_pLedger(pLedger)
+    : UserCallbackObject(exposes), m_mark(mark), m_pLedger(pLedger)
 {
     InterlockedIncrement(&g_cLive);
 }
@@ -32,45 +32,8 @@ StressCallback::~StressCallback()
     InterlockedDecrement(&g_cLive);
 }
 
-STDMETHODIMP StressCallback::QueryInterface(REFIID riid, void** ppv)
+HRESULT StressCallback::OnReceive(int, BYTE* pFrame, LONGLONG, LONG, LONG, LONG, LONG lSize, LONG)
 {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    const bool b1 = m_exposes == Exposes::Callback || m_exposes == Exposes::Both;
-    const bool b2 = m_exposes == Exposes::Callback2 || m_exposes == Exposes::Both;
-    if (riid == IID_IUnknown) *ppv = static_cast<IQxVUserCallback*>(this);
-    else if (riid == IID_IQxVUserCallback && b1) *ppv = static_cast<IQxVUserCallback*>(this);
-    else if (riid == IID_IQxVUserCallback2 && b2) *ppv = static_cast<IQxVUserCallback2*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) StressCallback::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) StressCallback::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
-}
-
-STDMETHODIMP StressCallback::ReceiveProc(LONG pData, LONG, LONG, LONG, LONG lSize, LONG)
-{
-    return OnFrame(reinterpret_cast<BYTE*>(static_cast<INT_PTR>(pData)), lSize);
-}
-
-STDMETHODIMP StressCallback::ReceiveProc(LONGLONG pData, LONG, LONG, LONG, LONG lSize, LONG)
-{
-    return OnFrame(reinterpret_cast<BYTE*>(static_cast<INT_PTR>(pData)), lSize);
-}
-
-HRESULT StressCallback::OnFrame(BYTE* pFrame, LONG lSize)
-{
-    InterlockedIncrement(&m_cCalls);
     const LONG lDelay = InterlockedExchange(&m_lDelayMs, 0);
     if (lDelay > 0) Sleep(static_cast<DWORD>(lDelay));
     if (!pFrame || lSize <= 0) return E_POINTER;

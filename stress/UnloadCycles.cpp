@@ -2,6 +2,7 @@
 
 #include "HandleCount.h"
 #include "StressCallback.h"
+#include "StressClock.h"
 #include "QxFVCallback.h"
 #include "support/ComponentDll.h"
 #include "support/MediaBuilders.h"
@@ -25,14 +26,6 @@ Ending EndingOf(UINT32 cycle)
     if (cycle % kOutstandingEvery == kOutstandingEvery / 2) return Ending::LateCall;
     if (cycle % kOutstandingEvery == kOutstandingEvery - 1) return Ending::QueuedCall;
     return Ending::Quiet;
-}
-
-double NowMs()
-{
-    LARGE_INTEGER now, freq;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&freq);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
 }
 
 HRESULT Frame(IMFTransform* pTransform, BYTE seed)
@@ -96,10 +89,10 @@ void RunCycle(OwnerThread& owner, UINT32 cycle, CycleFigures* pFigures)
     if (ending == Ending::QueuedCall) ++pFigures->queuedHandOffs;
 
     // FreeLibrary at the first S_OK, as a host that unloads unused libraries.
-    const double start = NowMs();
+    const double start = StressNowMs();
     while (dll.CanUnloadNow() != S_OK)
     {
-        if (NowMs() - start > kUnloadWaitMs)
+        if (StressNowMs() - start > kUnloadWaitMs)
         {
             // Kept loaded: unloading now could pull code from under a thread.
             ++pFigures->neverUnloadable;
@@ -108,7 +101,7 @@ void RunCycle(OwnerThread& owner, UINT32 cycle, CycleFigures* pFigures)
         SwitchToThread();
     }
     dll.Unload();
-    const double waited = NowMs() - start;
+    const double waited = StressNowMs() - start;
     if (waited > pFigures->longestUnloadWaitMs) pFigures->longestUnloadWaitMs = waited;
 }
 }
