@@ -492,8 +492,8 @@ TEST_P(EndedOwnerTest, LostCallLetsGoOfEverything)
     const double ms = TimeMs([&] { hr = frame(); });
     EXPECT_EQ(VDCALBK_ERR_DROP, hr);
     EXPECT_LT(ms, kAtOnceMs);
-    EXPECT_EQ(cSampleRefs, RefCount(pSample.Get())) << "no call holds the frame";
     EXPECT_EQ(0u, pPS->Release()) << "no call holds the dispatcher";
+    EXPECT_EQ(cSampleRefs, RefCount(pSample.Get())) << "no call holds the frame";
     EXPECT_EQ(cLocks, g_serverLocks);
     EXPECT_EQ(cCallbackRefs, RefCount(pCallback->Unknown()));
     EXPECT_EQ(0u, pCallback->CallCount());

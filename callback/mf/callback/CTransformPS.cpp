@@ -234,24 +234,19 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
     return VDCALBK_ERR_DROP;
 }
 
+// A busy dispatcher skips the frame at once, without asking whether its owner
+// still lives: that costs a round trip to the system on every skipped frame.
+// A call queued for an owner that ends is let go when the thread ends, and
+// at the latest when the dispatcher's owner lets go of it.
 bool CTransformPS::BeginCall(bool bDirect, IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
                              LONG lSize, LONG bTopDown)
 {
-    bool bBusy = false;
-    {
-        CAutoLock lock(m_csPS);
-        bBusy = m_bBusy != FALSE;
-        if (!bBusy && m_hCallDone && m_hWnd)
-        {
-            m_bBusy = TRUE;
-            AddRef();  // the direct call's, or the message's
-            if (!bDirect) StoreHandOff(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
-            return true;
-        }
-    }
-    // The outstanding call may be one that its ended owner will never run.
-    if (bBusy && OwnerHasEnded()) LetGoOfLostCall();
-    return false;
+    CAutoLock lock(m_csPS);
+    if (m_bBusy || !m_hCallDone || !m_hWnd) return false;
+    m_bBusy = TRUE;
+    AddRef();  // the direct call's, or the message's
+    if (!bDirect) StoreHandOff(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    return true;
 }
 
 // Under m_csPS: the arguments travel with the message, which holds the module
