@@ -179,8 +179,11 @@ ULONG CTransformPS::AddRef()
 ULONG CTransformPS::Release()
 {
     // A call whose owner has ended would keep the dispatcher, its callback
-    // object and its frame for good.
-    if (InterlockedCompareExchange(&m_lMessageOut, 0, 0) && OwnerHasEnded()) LetGoOfLostCall();
+    // object and its frame for good. The owner itself has not ended; it
+    // releases after every handed-over call and must not pay for the look.
+    if (GetCurrentThreadId() != m_dwOwnerThreadId && InterlockedCompareExchange(&m_lMessageOut, 0, 0)
+        && OwnerHasEnded())
+        LetGoOfLostCall();
     const LONG cRef = InterlockedDecrement(&m_cRef);
     if (cRef == 0) delete this;
     return static_cast<ULONG>(cRef);
