@@ -18,16 +18,6 @@ ComponentDll::ComponentDll()
         reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllCanUnloadNow")));
 }
 
-bool ComponentDll::Unload()
-{
-    if (!m_hModule) return false;
-    const bool bFreed = FreeLibrary(m_hModule) != FALSE;
-    m_hModule = nullptr;
-    m_pfnGetClassObject = nullptr;
-    m_pfnCanUnloadNow = nullptr;
-    return bFreed;
-}
-
 HRESULT ComponentDll::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) const
 {
     if (!m_pfnGetClassObject) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
@@ -46,4 +36,14 @@ HRESULT ComponentDll::CreateTransform(IMFTransform** ppTransform) const
     HRESULT hr = GetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
     if (FAILED(hr)) return hr;
     return pFactory->CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
+}
+
+bool ComponentDll::Unload()
+{
+    if (!m_hModule) return false;
+    const bool bFreed = FreeLibrary(m_hModule) != FALSE;
+    m_hModule = nullptr;
+    m_pfnGetClassObject = nullptr;
+    m_pfnCanUnloadNow = nullptr;
+    return bFreed;
 }
