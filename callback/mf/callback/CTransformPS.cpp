@@ -211,7 +211,31 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
     if (!pSample) return E_POINTER;
 
     const bool bDirect = GetCurrentThreadId() == m_dwOwnerThreadId || !GetCallInSameThread();
-    if (!BeginCall(bDirect, pSample, lWidth, lHeight, lBitCount, lSize, bTopDown)) return VDCALBK_ERR_DROP;
+    {
+        // A busy dispatcher skips the frame at once, without asking whether
+        // its owner still lives (a round trip to the system on every skipped
+        // frame): a call queued for an owner that ends is let go when the
+        // thread ends, and at the latest when the dispatcher is let go of.
+        CAutoLock lock(m_csPS);
+        if (m_bBusy || !m_hCallDone || !m_hWnd) return VDCALBK_ERR_DROP;
+        m_bBusy = TRUE;
+        AddRef();  // the direct call's, or the message's
+        if (!bDirect)
+        {
+            m_pSample = pSample;
+            m_lWidth = lWidth;
+            m_lHeight = lHeight;
+            m_lBitCount = lBitCount;
+            m_lSize = lSize;
+            m_bTopDown = bTopDown;
+            m_hrResult = E_FAIL;
+            InterlockedExchange(&m_lWaiting, TRUE);
+            // The message, once posted, holds the module until it is handled.
+            ModuleLock::Increment();
+            InterlockedIncrement(&g_cQueuedCalls);
+            InterlockedExchange(&m_lMessageOut, TRUE);
+        }
+    }
 
     if (bDirect)
     {
@@ -235,39 +259,6 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
     // handled: its call goes now instead of pinning the dispatcher.
     if (!bPosted || OwnerHasEnded()) LetGoOfLostCall();
     return VDCALBK_ERR_DROP;
-}
-
-// A busy dispatcher skips the frame at once, without asking whether its owner
-// still lives: that costs a round trip to the system on every skipped frame.
-// A call queued for an owner that ends is let go when the thread ends, and
-// at the latest when the dispatcher's owner lets go of it.
-bool CTransformPS::BeginCall(bool bDirect, IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                             LONG lSize, LONG bTopDown)
-{
-    CAutoLock lock(m_csPS);
-    if (m_bBusy || !m_hCallDone || !m_hWnd) return false;
-    m_bBusy = TRUE;
-    AddRef();  // the direct call's, or the message's
-    if (!bDirect) StoreHandOff(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
-    return true;
-}
-
-// Under m_csPS: the arguments travel with the message, which holds the module
-// until it is handled.
-void CTransformPS::StoreHandOff(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                                LONG bTopDown)
-{
-    m_pSample = pSample;
-    m_lWidth = lWidth;
-    m_lHeight = lHeight;
-    m_lBitCount = lBitCount;
-    m_lSize = lSize;
-    m_bTopDown = bTopDown;
-    m_hrResult = E_FAIL;
-    InterlockedExchange(&m_lWaiting, TRUE);
-    ModuleLock::Increment();
-    InterlockedIncrement(&g_cQueuedCalls);
-    InterlockedExchange(&m_lMessageOut, TRUE);
 }
 
 HRESULT CTransformPS::TakeResult()

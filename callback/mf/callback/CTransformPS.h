@@ -88,11 +88,7 @@ private:
     // A handed-over call has ended with hr: wakes its frame's thread or, when
     // that thread gave up, ends the busy state.
     void FinishCall(HRESULT hr);
-    void StoreHandOff(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     HRESULT TakeResult();
-    // Makes the dispatcher busy with this call; false: the frame is skipped.
-    bool BeginCall(bool bDirect, IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                   LONG bTopDown);
     // Takes the posted message's reference, sample and module count; only one
     // taker wins.
     bool ClaimMessage();
