@@ -7,6 +7,8 @@
 namespace
 {
 volatile LONG g_cLive = 0;
+// A held call never waits longer than this, whatever the run does.
+const DWORD kHoldLimitMs = 10000;
 }
 
 ComPtr<StressCallback> StressCallback::Create(Exposes exposes, UINT16 mark, FrameLedger* pLedger)
@@ -34,8 +36,8 @@ StressCallback::~StressCallback()
 
 HRESULT StressCallback::OnReceive(int, BYTE* pFrame, LONGLONG, LONG, LONG, LONG, LONG lSize, LONG)
 {
-    const LONG lDelay = InterlockedExchange(&m_lDelayMs, 0);
-    if (lDelay > 0) Sleep(static_cast<DWORD>(lDelay));
+    HANDLE hHold = InterlockedExchangePointer(&m_hHold, nullptr);
+    if (hHold) WaitForSingleObject(hHold, kHoldLimitMs);
     if (!pFrame || lSize <= 0) return E_POINTER;
 
     const DWORD cb = static_cast<DWORD>(lSize);

@@ -14,8 +14,9 @@ public:
     static ComPtr<StressCallback> Create(Exposes exposes, UINT16 mark, FrameLedger* pLedger);
     static LONG Live();
 
-    // The next call sleeps this long before it answers (a slow application).
-    void DelayNextCall(DWORD dwMs) { InterlockedExchange(&m_lDelayMs, static_cast<LONG>(dwMs)); }
+    // The next call waits for the event before it answers (a slow
+    // application); the caller keeps the event open until that call is over.
+    void HoldNextCall(HANDLE hRelease) { InterlockedExchangePointer(&m_hHold, hRelease); }
 
 private:
     StressCallback(Exposes exposes, UINT16 mark, FrameLedger* pLedger);
@@ -25,5 +26,5 @@ private:
 
     UINT16 m_mark;
     FrameLedger* m_pLedger;
-    volatile LONG m_lDelayMs = 0;
+    HANDLE volatile m_hHold = nullptr;
 };

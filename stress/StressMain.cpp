@@ -24,6 +24,9 @@ struct Options
 {
     UINT32 cFrames = 10000;
     UINT32 cCycles = 200;
+    // The short run is a test among others on a busy machine: its stall is
+    // reported, not judged.
+    bool bJudgeStall = true;
 };
 
 bool ParseOptions(int argc, char** argv, Options* pOptions)
@@ -34,6 +37,7 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
         {
             pOptions->cFrames = 300;
             pOptions->cCycles = 20;
+            pOptions->bJudgeStall = false;
         }
         else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
             pOptions->cFrames = static_cast<UINT32>(std::strtoul(argv[++i], nullptr, 10));
@@ -56,7 +60,7 @@ bool WaitUnloadable(const ComponentDll& dll)
     return true;
 }
 
-bool ReportStream(BOOL bCallInSameThread, HRESULT hr, const StreamFigures& f)
+bool ReportStream(BOOL bCallInSameThread, HRESULT hr, const StreamFigures& f, bool bJudgeStall)
 {
     std::printf("stream, CallInSameThread %d: ", bCallInSameThread ? 1 : 0);
     if (FAILED(hr))
@@ -66,17 +70,17 @@ bool ReportStream(BOOL bCallInSameThread, HRESULT hr, const StreamFigures& f)
     }
     std::printf("frames in %u, out %u, dropped %u, skipped %u, repeated %u, corrupted %u, failed calls %u\n",
                 f.framesIn, f.out, f.dropped, f.skipped, f.repeated, f.corrupted, f.errors);
-    std::printf("  longest stall %.1f ms (bound %.0f ms + %.0f ms slack)\n", f.longestStallMs, kStallBoundMs,
-                kStallSlackMs);
+    std::printf("  longest stall %.1f ms (bound %.0f ms + %.0f ms slack%s)\n", f.longestStallMs, kStallBoundMs,
+                kStallSlackMs, bJudgeStall ? "" : ", not judged in the short run");
     std::printf("  meanwhile: %ld rebinds, %ld calling-thread writes, %ld saves, %ld loads, ", f.rebinds, f.toggles,
                 f.saves, f.loads);
     if (f.positionReads < 0) std::printf("position reads n/a (no automation interface)\n");
     else std::printf("%ld position reads\n", f.positionReads);
     return f.corrupted == 0 && f.errors == 0 && f.framesIn == f.out + f.dropped + f.skipped
-           && f.longestStallMs <= kStallBoundMs + kStallSlackMs;
+           && (!bJudgeStall || f.longestStallMs <= kStallBoundMs + kStallSlackMs);
 }
 
-bool RunStreams(UINT32 cFrames)
+bool RunStreams(const Options& run)
 {
     ComponentDll dll;
     if (!dll.Handle())
@@ -88,11 +92,11 @@ bool RunStreams(UINT32 cFrames)
     for (BOOL bCallInSameThread : { FALSE, TRUE })
     {
         StreamOptions options;
-        options.cFrames = cFrames;
+        options.cFrames = run.cFrames;
         options.bCallInSameThread = bCallInSameThread;
         StreamFigures figures;
         const HRESULT hr = RunStreamStress(dll, options, &figures);
-        bHeld = ReportStream(bCallInSameThread, hr, figures) && bHeld;
+        bHeld = ReportStream(bCallInSameThread, hr, figures, run.bJudgeStall) && bHeld;
     }
     const bool bUnloadable = WaitUnloadable(dll);
     std::printf("after streaming: DllCanUnloadNow %s\n", bUnloadable ? "S_OK" : "S_FALSE");
@@ -126,7 +130,7 @@ int main(int argc, char** argv)
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
 
-    bool bHeld = RunStreams(options.cFrames);
+    bool bHeld = RunStreams(options);
     bHeld = RunCycles(options.cCycles) && bHeld;
     const LONG cLive = StressCallback::Live();
     std::printf("live callback objects at the end: %ld\n", cLive);

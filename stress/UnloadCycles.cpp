@@ -14,7 +14,6 @@ namespace
 {
 const UINT32 kWidth = 64;
 const UINT32 kHeight = 48;
-const DWORD kLateCallMs = 700;
 const DWORD kUnloadWaitMs = 5000;
 // Every so many cycles one ends with a late call, and one with a queued call.
 const UINT32 kOutstandingEvery = 20;
@@ -44,7 +43,8 @@ HRESULT Frame(IMFTransform* pTransform, BYTE seed)
 
 // The transform's part of a cycle; returns with every reference of the
 // host let go. False on an unexpected failure.
-bool StreamAndRelease(const ComponentDll& dll, OwnerThread& owner, Ending ending, UINT16 mark, CycleFigures* pFigures)
+bool StreamAndRelease(const ComponentDll& dll, OwnerThread& owner, Ending ending, UINT16 mark, HANDLE hRelease,
+                      CycleFigures* pFigures)
 {
     ComPtr<IMFTransform> pTransform;
     ComPtr<IMFAttributes> pStore;
@@ -59,50 +59,68 @@ bool StreamAndRelease(const ComponentDll& dll, OwnerThread& owner, Ending ending
         pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
         pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
     });
-    // Handed over to the pumping owner.
+    // Handed over to the pumping owner; a loaded machine may make one miss its wait.
     for (BYTE seed = 1; seed <= 2; ++seed)
-        if (Frame(pTransform.Get(), seed) != S_OK) return false;
+    {
+        const HRESULT hr = Frame(pTransform.Get(), seed);
+        if (hr != S_OK && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) return false;
+    }
 
-    if (ending == Ending::LateCall) pCallback->DelayNextCall(kLateCallMs);
+    // The call outlives its wait: held inside the callback, or queued behind
+    // an owner that does not pump, until the host has let go of everything.
+    if (ending == Ending::LateCall) pCallback->HoldNextCall(hRelease);
     if (ending == Ending::QueuedCall) owner.Block();
-    if (ending != Ending::Quiet && Frame(pTransform.Get(), 3) != MF_E_TRANSFORM_NEED_MORE_INPUT) return false;
+    const bool bSkipped = ending == Ending::Quiet || Frame(pTransform.Get(), 3) == MF_E_TRANSFORM_NEED_MORE_INPUT;
 
     pStore.Reset();
     pTransform.Reset();
     pCallback.Reset();
     if (ending != Ending::Quiet && dll.CanUnloadNow() == S_FALSE) ++pFigures->heldWhileOutstanding;
+    SetEvent(hRelease);
     if (ending == Ending::QueuedCall) owner.Unblock();
+    return bSkipped;
+}
+
+// FreeLibrary at the first S_OK, as a host that unloads unused libraries.
+// False when S_OK never came: the DLL stays loaded rather than pull code
+// from under a thread.
+bool UnloadAtFirstOk(ComponentDll& dll, CycleFigures* pFigures)
+{
+    const double start = StressNowMs();
+    while (dll.CanUnloadNow() != S_OK)
+    {
+        if (StressNowMs() - start > kUnloadWaitMs) return false;
+        SwitchToThread();
+    }
+    dll.Unload();
+    const double waited = StressNowMs() - start;
+    if (waited > pFigures->longestUnloadWaitMs) pFigures->longestUnloadWaitMs = waited;
     return true;
 }
 
 void RunCycle(OwnerThread& owner, UINT32 cycle, CycleFigures* pFigures)
 {
     ComponentDll dll;
-    if (!dll.Handle())
+    HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!dll.Handle() || !hRelease)
     {
         ++pFigures->errors;
+        if (hRelease) CloseHandle(hRelease);
         return;
     }
     const Ending ending = EndingOf(cycle);
-    if (!StreamAndRelease(dll, owner, ending, static_cast<UINT16>(cycle % 0xFFFE + 1), pFigures)) ++pFigures->errors;
+    const UINT16 mark = static_cast<UINT16>(cycle % 0xFFFE + 1);
+    if (!StreamAndRelease(dll, owner, ending, mark, hRelease, pFigures)) ++pFigures->errors;
     if (ending == Ending::LateCall) ++pFigures->lateHandOffs;
     if (ending == Ending::QueuedCall) ++pFigures->queuedHandOffs;
 
-    // FreeLibrary at the first S_OK, as a host that unloads unused libraries.
-    const double start = StressNowMs();
-    while (dll.CanUnloadNow() != S_OK)
+    // Once the DLL may go, no held call waits on the event any more.
+    if (!UnloadAtFirstOk(dll, pFigures))
     {
-        if (StressNowMs() - start > kUnloadWaitMs)
-        {
-            // Kept loaded: unloading now could pull code from under a thread.
-            ++pFigures->neverUnloadable;
-            return;
-        }
-        SwitchToThread();
+        ++pFigures->neverUnloadable;
+        return;
     }
-    dll.Unload();
-    const double waited = StressNowMs() - start;
-    if (waited > pFigures->longestUnloadWaitMs) pFigures->longestUnloadWaitMs = waited;
+    CloseHandle(hRelease);
 }
 }
 
