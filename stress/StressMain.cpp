@@ -18,7 +18,6 @@ namespace
 // loaded machine.
 const double kStallBoundMs = 500;
 const double kStallSlackMs = 500;
-const DWORD kUnloadWaitMs = 5000;
 
 struct Options
 {
@@ -47,17 +46,6 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
             return false;
     }
     return pOptions->cFrames > 0;
-}
-
-bool WaitUnloadable(const ComponentDll& dll)
-{
-    const DWORD dwStart = GetTickCount();
-    while (dll.CanUnloadNow() != S_OK)
-    {
-        if (GetTickCount() - dwStart > kUnloadWaitMs) return false;
-        Sleep(1);
-    }
-    return true;
 }
 
 bool ReportStream(BOOL bCallInSameThread, HRESULT hr, const StreamFigures& f, bool bJudgeStall)
@@ -98,10 +86,10 @@ bool RunStreams(const Options& run)
         const HRESULT hr = RunStreamStress(dll, options, &figures);
         bHeld = ReportStream(bCallInSameThread, hr, figures, run.bJudgeStall) && bHeld;
     }
-    const bool bUnloadable = WaitUnloadable(dll);
-    std::printf("after streaming: DllCanUnloadNow %s\n", bUnloadable ? "S_OK" : "S_FALSE");
-    if (bUnloadable) dll.Unload();
-    return bHeld && bUnloadable;
+    double waited = 0;
+    const bool bUnloaded = UnloadAtFirstOk(dll, &waited);
+    std::printf("after streaming: DllCanUnloadNow %s\n", bUnloaded ? "S_OK" : "S_FALSE");
+    return bHeld && bUnloaded;
 }
 
 bool RunCycles(UINT32 cCycles)

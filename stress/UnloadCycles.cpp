@@ -81,23 +81,6 @@ bool StreamAndRelease(const ComponentDll& dll, OwnerThread& owner, Ending ending
     return bSkipped;
 }
 
-// FreeLibrary at the first S_OK, as a host that unloads unused libraries.
-// False when S_OK never came: the DLL stays loaded rather than pull code
-// from under a thread.
-bool UnloadAtFirstOk(ComponentDll& dll, CycleFigures* pFigures)
-{
-    const double start = StressNowMs();
-    while (dll.CanUnloadNow() != S_OK)
-    {
-        if (StressNowMs() - start > kUnloadWaitMs) return false;
-        SwitchToThread();
-    }
-    dll.Unload();
-    const double waited = StressNowMs() - start;
-    if (waited > pFigures->longestUnloadWaitMs) pFigures->longestUnloadWaitMs = waited;
-    return true;
-}
-
 void RunCycle(OwnerThread& owner, UINT32 cycle, CycleFigures* pFigures)
 {
     ComponentDll dll;
@@ -115,13 +98,28 @@ void RunCycle(OwnerThread& owner, UINT32 cycle, CycleFigures* pFigures)
     if (ending == Ending::QueuedCall) ++pFigures->queuedHandOffs;
 
     // Once the DLL may go, no held call waits on the event any more.
-    if (!UnloadAtFirstOk(dll, pFigures))
+    double waited = 0;
+    if (!UnloadAtFirstOk(dll, &waited))
     {
         ++pFigures->neverUnloadable;
         return;
     }
+    if (waited > pFigures->longestUnloadWaitMs) pFigures->longestUnloadWaitMs = waited;
     CloseHandle(hRelease);
 }
+}
+
+bool UnloadAtFirstOk(ComponentDll& dll, double* pWaitedMs)
+{
+    const double start = StressNowMs();
+    while (dll.CanUnloadNow() != S_OK)
+    {
+        if (StressNowMs() - start > kUnloadWaitMs) return false;
+        SwitchToThread();
+    }
+    dll.Unload();
+    *pWaitedMs = StressNowMs() - start;
+    return true;
 }
 
 void RunUnloadCycles(UINT32 cCycles, CycleFigures* pFigures)

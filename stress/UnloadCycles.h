@@ -19,4 +19,11 @@ struct CycleFigures
     LONG handlesEnd = -1;
 };
 
+class ComponentDll;
+
 void RunUnloadCycles(UINT32 cCycles, CycleFigures* pFigures);
+
+// FreeLibrary at the first S_OK of DllCanUnloadNow, as a host that unloads
+// unused libraries. False when S_OK did not come within 5 s: the DLL then
+// stays loaded rather than pull code from under a thread.
+bool UnloadAtFirstOk(ComponentDll& dll, double* pWaitedMs);

@@ -2,10 +2,10 @@
 // and queued hand-offs, an owning thread that ends, a store kept by the host,
 // and a transform released by a host that holds the store's lock.
 #include "callback/CallbackFixture.h"
+#include "settings/Liveness.h"
 #include "support/OwnerThread.h"
 
 #include <future>
-#include <thread>
 
 namespace
 {
@@ -13,15 +13,6 @@ ULONG RefCount(IUnknown* p)
 {
     p->AddRef();
     return p->Release();
-}
-
-// A deadlock would hang the whole program until ctest gives up.
-void RequireSignalled(HANDLE hEvent, const char* what)
-{
-    if (WaitForSingleObject(hEvent, 10000) == WAIT_OBJECT_0) return;
-    std::fprintf(stderr, "%s did not finish: deadlock\n", what);
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 3);
 }
 
 // How a handed-over call is still outstanding when the host lets go.
@@ -166,13 +157,8 @@ TEST_F(CallbackTest, ReleaseUnderTheStoreLockDoesNotWaitForANotification)
     ASSERT_EQ(S_OK, frame.get());
     // Now the notification holds the callback lock and waits for the store's.
     Sleep(100);
-    HANDLE hReleased = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    std::thread host([&] {
-        m_pTransform.Reset();
-        SetEvent(hReleased);
-    });
-    RequireSignalled(hReleased, "releasing the transform under the store lock");
-    host.join();
+    std::future<void> release = std::async(std::launch::async, [&] { m_pTransform.Reset(); });
+    RequireFinishes(release, "releasing the transform under the store lock");
     EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow()) << "the notification still runs";
 
     EXPECT_EQ(S_OK, m_pStore->UnlockStore());
@@ -181,6 +167,5 @@ TEST_F(CallbackTest, ReleaseUnderTheStoreLockDoesNotWaitForANotification)
     PumpMessages();
     EXPECT_EQ(1u, RefCount(pCallback->Unknown()));
     EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
-    CloseHandle(hReleased);
 }
 }
