@@ -60,24 +60,6 @@ ULONG STDMETHODCALLTYPE CMFTCallback::Release()
     return count;
 }
 
-bool CMFTCallback::AddRefForNotification()
-{
-    // Never from 0: a transform whose last reference went is being destroyed.
-    LONG count = InterlockedCompareExchange(&m_nRefCount, 0, 0);
-    while (count > 0)
-    {
-        const LONG seen = InterlockedCompareExchange(&m_nRefCount, count + 1, count);
-        if (seen == count) return true;
-        count = seen;
-    }
-    return false;
-}
-
-void CMFTCallback::ReleaseAfterNotification()
-{
-    Release();
-}
-
 HRESULT STDMETHODCALLTYPE CMFTCallback::GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
                                                         DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum)
 {

@@ -16,15 +16,15 @@ class CMFTCallback : public MediaFoundationSamples::BaseObject, public IMFTransf
 public:
     static HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv);
 
+    // A settings notification keeps the transform alive while it runs, so a
+    // release never waits for one on another thread (CMFTCallbackNotification.cpp).
+    bool AddRefForNotification() override;
+    void ReleaseAfterNotification() override;
+
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-
-    // A settings notification keeps the transform alive while it runs, so a
-    // release never waits for one on another thread.
-    bool AddRefForNotification() override;
-    void ReleaseAfterNotification() override;
 
     // IMFTransform: stream model (CMFTCallback.cpp)
     HRESULT STDMETHODCALLTYPE GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
