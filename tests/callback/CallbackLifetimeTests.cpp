@@ -146,15 +146,20 @@ TEST_F(CallbackTest, ReleaseUnderTheStoreLockDoesNotWaitForANotification)
     std::future<HRESULT> frame = std::async(std::launch::async, [&] { return RunFrame(1).hr; });
     ASSERT_TRUE(pCallback->WaitStarted(5000));
     std::future<HRESULT> change = std::async(std::launch::async, [&] {
-        return m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
+        return m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
     });
-    // Time for the change to leave the store lock and enter its notification.
-    Sleep(300);
+    // The value is in once the change is about to leave the store lock; then
+    // a little time for it to enter its notification.
+    UINT32 value = 0;
+    for (int i = 0; i < 1000 && (FAILED(m_pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value)) || value != 1); ++i)
+        Sleep(5);
+    Sleep(100);
     ASSERT_EQ(std::future_status::timeout, change.wait_for(std::chrono::milliseconds(0)));
 
+    // From here on nothing may leave the test with the store locked.
     ASSERT_EQ(S_OK, m_pStore->LockStore());
     pCallback->OpenGate();
-    ASSERT_EQ(S_OK, frame.get());
+    EXPECT_EQ(S_OK, frame.get());
     // Now the notification holds the callback lock and waits for the store's.
     Sleep(100);
     std::future<void> release = std::async(std::launch::async, [&] { m_pTransform.Reset(); });
