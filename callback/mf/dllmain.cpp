@@ -51,7 +51,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 
 STDAPI DllCanUnloadNow()
 {
-    return g_serverLocks == 0 ? S_OK : S_FALSE;
+    return ModuleLock::IsHeld() ? S_FALSE : S_OK;
 }
 
 STDAPI DllRegisterServer()

@@ -2,6 +2,7 @@
 
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "util/ModuleLock.h"
 
 #include <cstring>
 #include <cwchar>
@@ -122,6 +123,8 @@ void CTraceLog::EnsureTimer()
     }
     m_pvTimerOwner = ModuleIdentity();
     m_hTimer = hTimer;
+    // The callback is this module's code: the module stays until the timer goes.
+    ModuleLock::Increment();
 }
 
 void CALLBACK CTraceLog::TimerCallback(PVOID pvParameter, BOOLEAN)
@@ -276,6 +279,7 @@ void CTraceLog::StopTimer(HANDLE hQueue, HANDLE hTimer)
         lBusy = InterlockedIncrement(&m_lBusy);
     }
     InterlockedDecrement(&m_lBusy);
+    if (hTimer) ModuleLock::Decrement();
 }
 
 LONG CTraceLog::ReleaseRef(bool bProcessExit)

@@ -2,16 +2,17 @@
 // Every live object of the module holds one count of g_serverLocks, which
 // DllCanUnloadNow reads.
 
-#include <windows.h>
-
-extern volatile LONG g_serverLocks;
+#include "util/ModuleLock.h"
 
 namespace MediaFoundationSamples
 {
 class BaseObject
 {
 public:
-    BaseObject() { InterlockedIncrement(&g_serverLocks); }
-    virtual ~BaseObject() { InterlockedDecrement(&g_serverLocks); }
+    BaseObject() = default;
+    virtual ~BaseObject() = default;
+
+private:
+    ModuleLock m_moduleLock;
 };
 }

@@ -1,9 +1,7 @@
 #include "mf/ClassFactory.h"
-#include "mf/BaseObject.h"
+#include "util/ModuleLock.h"
 
 #include <cassert>
-
-volatile LONG g_serverLocks = 0;
 
 namespace MediaFoundationSamples
 {
@@ -41,8 +39,8 @@ HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* pUnkOuter, REFI
 
 HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL bLock)
 {
-    if (bLock) InterlockedIncrement(&g_serverLocks);
-    else InterlockedDecrement(&g_serverLocks);
+    if (bLock) ModuleLock::Increment();
+    else ModuleLock::Decrement();
     return S_OK;
 }
 }

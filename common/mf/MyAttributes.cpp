@@ -317,10 +317,12 @@ void MyAttributes::NotifyCallback()
     NotifyFrame frame = {GetCurrentThreadId(), nullptr, nullptr};
     if (!BeginNotify(&frame)) return;
 
-    // The callback may drop the last outside reference to the store.
+    // The callback may drop the last outside reference to the store, and its
+    // own last reference may go at the end of the notification.
     AddRef();
     frame.pCallback->OnAttributesChanged();
     EndNotify(&frame);
+    frame.pCallback->ReleaseAfterNotification();
     Release();
 }
 
@@ -330,6 +332,8 @@ bool MyAttributes::BeginNotify(NotifyFrame* pFrame)
 {
     AcquireSRWLockExclusive(&m_linkLock);
     pFrame->pCallback = m_pCallback;
+    // An owner whose last reference has gone is being destroyed: it is told nothing.
+    if (pFrame->pCallback && !pFrame->pCallback->AddRefForNotification()) pFrame->pCallback = nullptr;
     if (pFrame->pCallback)
     {
         pFrame->pNext = m_pNotifying;

@@ -63,6 +63,8 @@ public:
     // thread and none can start. Notifications further up the calling
     // thread's own stack are not waited for, so the owner may cut the link
     // from inside its own notification (its destructor, say) without deadlock.
+    // An owner that keeps itself alive for each notification (see
+    // MyAttributesCallback) has none running elsewhere when it is destroyed.
     void SetCallback(MyAttributesCallback* pCallback);
 
     // For the settings-change handler, while it holds the store lock.

@@ -4,6 +4,7 @@
 #include "diagnostics/CTraceLogLink.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "util/ModuleLock.h"
 
 namespace
 {
@@ -56,5 +57,10 @@ BOOL TraceModule_HoldLock(HANDLE hHeld)
     if (!hThread) return FALSE;
     CloseHandle(hThread);
     return TRUE;
+}
+
+LONG TraceModule_ModuleLocks()
+{
+    return InterlockedCompareExchange(&g_serverLocks, 0, 0);
 }
 }

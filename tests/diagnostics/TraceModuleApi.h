@@ -16,4 +16,6 @@ using TraceModuleIdentityFn = const void* (*)();
 using TraceModuleHoldLockFn = BOOL (*)(HANDLE hHeld);
 // Bytes waiting in the logger for the file, 0 without a logger.
 using TraceModulePendingSizeFn = LONG (*)();
+// The module's count of what can still run its code (DllCanUnloadNow's count).
+using TraceModuleModuleLocksFn = LONG (*)();
 }

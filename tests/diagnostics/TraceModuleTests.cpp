@@ -36,14 +36,19 @@ public:
         Trace = Export<TraceModuleTraceFn>(m_hModule, "TraceModule_Trace");
         m_pfnLogger = Export<TraceModuleLoggerFn>(m_hModule, "TraceModule_Logger");
         m_pfnIdentity = Export<TraceModuleIdentityFn>(m_hModule, "TraceModule_Identity");
+        m_pfnModuleLocks = Export<TraceModuleModuleLocksFn>(m_hModule, "TraceModule_ModuleLocks");
     }
     ~CTraceModule() { Unload(); }
     CTraceModule(const CTraceModule&) = delete;
     CTraceModule& operator=(const CTraceModule&) = delete;
 
-    bool Loaded() const { return m_hModule && SetFlags && SetFile && Trace && m_pfnLogger && m_pfnIdentity; }
+    bool Loaded() const
+    {
+        return m_hModule && SetFlags && SetFile && Trace && m_pfnLogger && m_pfnIdentity && m_pfnModuleLocks;
+    }
     CTraceLog* Logger() const { return static_cast<CTraceLog*>(m_pfnLogger()); }
     const void* Identity() const { return m_pfnIdentity(); }
+    LONG ModuleLocks() const { return m_pfnModuleLocks(); }
 
     // FreeLibrary on another thread; false when it has not returned in time.
     bool Unload()
@@ -73,6 +78,7 @@ private:
     HMODULE m_hModule = nullptr;
     TraceModuleLoggerFn m_pfnLogger = nullptr;
     TraceModuleIdentityFn m_pfnIdentity = nullptr;
+    TraceModuleModuleLocksFn m_pfnModuleLocks = nullptr;
 };
 
 // Watches the shared slot of a trace file from outside; holding the section
@@ -164,6 +170,28 @@ TEST(TraceModuleTest, TwoModulesShareOneLoggerAndOneTimer)
     EXPECT_EQ(nullptr, watch.Slot()->pLog);
     EXPECT_EQ(0, watch.Slot()->lSpin);
     EXPECT_EQ(BOM + "from a;from b;more from b;b alone", TestTraceFiles::ReadAll(file));
+}
+
+// The timer's callback is code of the module that made the timer: that
+// module, and only that one, must not be unloadable while the timer runs.
+TEST(TraceModuleTest, TimerHoldsTheModuleThatMadeIt)
+{
+    std::wstring file = TestTraceFiles::NewPath(L"held.txt");
+    CTraceModule a(L"trace_module_a.dll");
+    CTraceModule b(L"trace_module_b.dll");
+    ASSERT_TRUE(a.Loaded() && b.Loaded());
+    EXPECT_EQ(0, a.ModuleLocks());
+    a.Start(file);
+    b.Start(file);
+    a.Trace("a;");
+    b.Trace("b;");
+    EXPECT_EQ(1, a.ModuleLocks()) << "the timer's owner";
+    EXPECT_EQ(0, b.ModuleLocks());
+
+    ASSERT_TRUE(a.Unload());
+    b.Trace("b alone");
+    EXPECT_EQ(1, b.ModuleLocks()) << "the new timer is b's";
+    ASSERT_TRUE(b.Unload());
 }
 
 // FreeLibrary while the timer's callback is running: it retries a file that

@@ -450,3 +450,121 @@ TEST(DispatcherLifetime, ConcurrentDispatchersAlwaysGetTheirWindow)
     CloseHandle(hDone[0]);
     CloseHandle(hDone[1]);
 }
+
+// ---- Owning threads that are gone ---------------------------------------------
+
+// Nothing can ever handle a call for an ended owner: whether its post failed
+// or its message died in the queue, the call gives back its frame, its
+// reference and its module count, and the dispatcher can go.
+struct EndedOwnerCase
+{
+    const char* name;
+    bool bQueuedBeforeTheEnd;  // else the owner has ended before the frame
+};
+
+class EndedOwnerTest : public testing::TestWithParam<EndedOwnerCase> {};
+
+TEST_P(EndedOwnerTest, LostCallLetsGoOfEverything)
+{
+    const EndedOwnerCase& c = GetParam();
+    const LONG cLocks = g_serverLocks;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    ComPtr<IMFSample> pSample = MakeSample(PatternBytes(kSize, 3));
+    const ULONG cSampleRefs = RefCount(pSample.Get());
+    const ULONG cCallbackRefs = RefCount(pCallback->Unknown());
+    CTransformPS* pPS = nullptr;
+    auto frame = [&] { return pPS->CallReceiveProc(pSample.Get(), kWidth, kHeight, kBitCount, kSize, 1); };
+    {
+        OwnerThread owner;
+        owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
+        ASSERT_NE(nullptr, pPS);
+        pPS->SetCallbacks(pCallback->AsCallback(), nullptr);
+        owner.BlockThenExit();
+        if (c.bQueuedBeforeTheEnd)
+        {
+            EXPECT_EQ(VDCALBK_ERR_DROP, frame());
+        }
+        owner.Unblock();
+        ASSERT_TRUE(owner.Join(5000));
+    }
+
+    HRESULT hr = E_UNEXPECTED;
+    const double ms = TimeMs([&] { hr = frame(); });
+    EXPECT_EQ(VDCALBK_ERR_DROP, hr);
+    EXPECT_LT(ms, kAtOnceMs);
+    EXPECT_EQ(0u, pPS->Release()) << "no call holds the dispatcher";
+    EXPECT_EQ(cSampleRefs, RefCount(pSample.Get())) << "no call holds the frame";
+    EXPECT_EQ(cLocks, g_serverLocks);
+    EXPECT_EQ(cCallbackRefs, RefCount(pCallback->Unknown()));
+    EXPECT_EQ(0u, pCallback->CallCount());
+}
+
+const EndedOwnerCase kEndedOwnerCases[] = {
+    { "CallQueuedWhenTheOwnerEnded", true },
+    { "OwnerEndedBeforeTheFrame", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Owners, EndedOwnerTest, testing::ValuesIn(kEndedOwnerCases),
+                         [](const testing::TestParamInfo<EndedOwnerCase>& info) { return info.param.name; });
+
+// ---- Thread exit --------------------------------------------------------------
+
+// A window of another module whose class has the same name, and whose window
+// word happens to hold what an orphan of ours holds, is not ours to destroy:
+// a thread's end leaves it and the module count alone.
+struct ThreadExitCase
+{
+    const char* name;
+    bool bOrphanOfOursElsewhere;  // the sweep cannot return at once
+};
+
+class ThreadExitTest : public testing::TestWithParam<ThreadExitCase> {};
+
+TEST_P(ThreadExitTest, LeavesWindowsOfOtherModulesAlone)
+{
+    const ThreadExitCase& c = GetParam();
+    OwnerThread orphanOwner;
+    if (c.bOrphanOfOursElsewhere)
+    {
+        CTransformPS* pPS = nullptr;
+        orphanOwner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
+        ASSERT_NE(nullptr, pPS);
+        orphanOwner.Block();
+        EXPECT_EQ(0u, pPS->Release());
+    }
+    const LONG cLocks = g_serverLocks;
+
+    // Any module handle other than this program's will do for the class.
+    const HINSTANCE hOther = GetModuleHandleA("kernel32.dll");
+    ASSERT_NE(static_cast<HMODULE>(hOther), g_hModule);
+    OwnerThread other;
+    HWND hForeign = nullptr;
+    other.Run([&] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = &DefWindowProcA;
+        wc.hInstance = hOther;
+        wc.lpszClassName = kClassName;
+        RegisterClassA(&wc);
+        hForeign = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, hOther, nullptr);
+        SetWindowLongPtrA(hForeign, GWLP_USERDATA, 1);
+        CTransformPS::OnThreadDetach();
+    });
+    ASSERT_NE(nullptr, hForeign);
+    EXPECT_TRUE(IsWindow(hForeign));
+    EXPECT_EQ(1, GetWindowLongPtrA(hForeign, GWLP_USERDATA));
+    EXPECT_EQ(cLocks, g_serverLocks);
+    other.Run([&] {
+        DestroyWindow(hForeign);
+        UnregisterClassA(kClassName, hOther);
+    });
+    orphanOwner.Unblock();
+    orphanOwner.Run([] {});
+}
+
+const ThreadExitCase kThreadExitCases[] = {
+    { "NoOrphanOfOurs", false },
+    { "OrphanOfOursOnAnotherThread", true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, ThreadExitTest, testing::ValuesIn(kThreadExitCases),
+                         [](const testing::TestParamInfo<ThreadExitCase>& info) { return info.param.name; });

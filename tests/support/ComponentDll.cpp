@@ -56,3 +56,13 @@ HRESULT ComponentDll::CreateTransform(IMFTransform** ppTransform) const
     if (FAILED(hr)) return hr;
     return pFactory->CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
 }
+
+bool ComponentDll::Unload()
+{
+    if (!m_hModule) return false;
+    const bool bFreed = FreeLibrary(m_hModule) != FALSE;
+    m_hModule = nullptr;
+    m_pfnGetClassObject = nullptr;
+    m_pfnCanUnloadNow = nullptr;
+    return bFreed;
+}

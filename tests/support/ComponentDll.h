@@ -12,6 +12,11 @@ public:
     // Loaded once per test program and kept loaded.
     static ComponentDll& Instance();
 
+    // A load of its own, for programs that unload the DLL again.
+    ComponentDll();
+    // FreeLibrary; every entry point answers ERROR_MOD_NOT_FOUND afterwards.
+    bool Unload();
+
     HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) const;
     HRESULT CanUnloadNow() const;
     HMODULE Handle() const { return m_hModule; }
@@ -25,8 +30,6 @@ public:
     HRESULT CreateTransform(IMFTransform** ppTransform) const;
 
 private:
-    ComponentDll();
-
     using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
     using ServerFn = HRESULT(STDAPICALLTYPE*)();

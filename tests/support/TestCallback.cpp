@@ -11,7 +11,7 @@ ComPtr<TestCallback> TestCallback::Create(Exposes exposes)
 }
 
 TestCallback::TestCallback(Exposes exposes)
-    : m_exposes(exposes),
+    : UserCallbackObject(exposes),
       m_hGate(CreateEventA(nullptr, TRUE, TRUE, nullptr)),
       m_hStarted(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_hFinished(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
@@ -39,48 +39,8 @@ std::vector<CallRecord> TestCallback::Calls()
     return m_calls;
 }
 
-STDMETHODIMP TestCallback::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    const bool b1 = m_exposes == Exposes::Callback || m_exposes == Exposes::Both;
-    const bool b2 = m_exposes == Exposes::Callback2 || m_exposes == Exposes::Both;
-    if (riid == IID_IUnknown) *ppv = static_cast<IQxVUserCallback*>(this);
-    else if (riid == IID_IQxVUserCallback && b1) *ppv = static_cast<IQxVUserCallback*>(this);
-    else if (riid == IID_IQxVUserCallback2 && b2) *ppv = static_cast<IQxVUserCallback2*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) TestCallback::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) TestCallback::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
-}
-
-STDMETHODIMP TestCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                                       LONG bTopDown)
-{
-    BYTE* pFrame = reinterpret_cast<BYTE*>(static_cast<INT_PTR>(pData));
-    return OnCall(1, pFrame, pData, lWidth, lHeight, lBitCount, lSize, bTopDown);
-}
-
-STDMETHODIMP TestCallback::ReceiveProc(LONGLONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                                       LONG bTopDown)
-{
-    BYTE* pFrame = reinterpret_cast<BYTE*>(static_cast<INT_PTR>(pData));
-    return OnCall(2, pFrame, pData, lWidth, lHeight, lBitCount, lSize, bTopDown);
-}
-
-HRESULT TestCallback::OnCall(int nInterface, BYTE* pFrame, LONGLONG pData, LONG lWidth, LONG lHeight,
-                             LONG lBitCount, LONG lSize, LONG bTopDown)
+HRESULT TestCallback::OnReceive(int nInterface, BYTE* pFrame, LONGLONG pData, LONG lWidth, LONG lHeight,
+                                LONG lBitCount, LONG lSize, LONG bTopDown)
 {
     CallRecord record;
     record.nInterface = nInterface;

@@ -3,7 +3,7 @@
 // hold each call at a gate, draw into the frame or run a hook inside the call,
 // and records every call.
 
-#include "QxFVCallback.h"
+#include "support/UserCallbackObject.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 
@@ -19,10 +19,9 @@ struct CallRecord
     std::vector<BYTE> pixels;  // as the callback found them
 };
 
-class TestCallback : public IQxVUserCallback, public IQxVUserCallback2
+class TestCallback : public UserCallbackObject
 {
 public:
-    enum class Exposes { Callback, Callback2, Both, Neither };
     static ComPtr<TestCallback> Create(Exposes exposes = Exposes::Both);
 
     // What ReceiveProc answers: one result, or one per call in order with the
@@ -55,25 +54,12 @@ public:
     // Signalled whenever a call has returned; each wait takes one call.
     bool WaitForCall(DWORD dwMs) { return WaitForSingleObject(m_hCallDone, dwMs) == WAIT_OBJECT_0; }
 
-    IUnknown* Unknown() { return static_cast<IQxVUserCallback*>(this); }
-    IQxVUserCallback* AsCallback() { return this; }
-    IQxVUserCallback2* AsCallback2() { return this; }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown) override;
-    STDMETHODIMP ReceiveProc(LONGLONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                             LONG bTopDown) override;
-
 private:
     explicit TestCallback(Exposes exposes);
-    virtual ~TestCallback();
-    HRESULT OnCall(int nInterface, BYTE* pFrame, LONGLONG pData, LONG lWidth, LONG lHeight, LONG lBitCount,
-                   LONG lSize, LONG bTopDown);
+    ~TestCallback() override;
+    HRESULT OnReceive(int nInterface, BYTE* pFrame, LONGLONG pData, LONG lWidth, LONG lHeight, LONG lBitCount,
+                      LONG lSize, LONG bTopDown) override;
 
-    volatile LONG m_cRef = 1;
-    Exposes m_exposes;
     std::vector<HRESULT> m_answers;
     DWORD m_dwDelay = 0;
     bool m_bDraw = false;

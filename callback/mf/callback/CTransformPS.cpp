@@ -1,7 +1,8 @@
 #include "callback/CTransformPS.h"
 
 #include "diagnostics/Trace.h"
-#include "mf/BaseObject.h"
+#include "Module.h"
+#include "util/ModuleLock.h"
 #include "util/BufferLock.h"
 
 #include <utility>
@@ -14,9 +15,20 @@ const DWORD kHandOffWaitMs = 500;
 
 // Posted to a window whose dispatcher is gone: the owning thread destroys it.
 const UINT WM_TRANSFORMPS_DESTROY = WM_USER + 1001;
-// GWLP_USERDATA of such a window: it holds one count of g_serverLocks. The
-// window never holds the dispatcher's address, so it may outlive it.
+// GWLP_USERDATA of such a window: it holds one module count. The window never
+// holds the dispatcher's address, so it may outlive it.
 const LONG_PTR kOrphanHoldsModule = 1;
+
+// What a thread's end may have to sweep: windows left behind by dispatchers,
+// and call messages still queued. Every other thread's end costs one read.
+volatile LONG g_cOrphanWindows = 0;
+volatile LONG g_cQueuedCalls = 0;
+
+bool AnyWindowWork()
+{
+    return InterlockedCompareExchange(&g_cOrphanWindows, 0, 0) != 0
+           || InterlockedCompareExchange(&g_cQueuedCalls, 0, 0) != 0;
+}
 
 // Registration and window creation on one side and unregistration on the
 // other are one step each for every thread of the module, so a dispatcher
@@ -52,30 +64,60 @@ void UnregisterDispatcherClass(HINSTANCE hInstance)
     UnregisterClassA(kClassName, hInstance);
 }
 
-// Takes the module count an orphaned window holds. Setting the window word
-// returns the old value in one step, so only one taker gets it.
-bool TakeOrphanCount(HWND hWnd)
+// Another module may register a class of the same name: a window is ours
+// only when this module made it.
+bool IsDispatcherWindow(HWND hWnd)
 {
-    return SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0) == kOrphanHoldsModule;
+    if (reinterpret_cast<HMODULE>(GetWindowLongPtrA(hWnd, GWLP_HINSTANCE)) != g_hModule) return false;
+    char className[sizeof(kClassName) + 1] = {};
+    return GetClassNameA(hWnd, className, sizeof(className)) && lstrcmpA(className, kClassName) == 0;
+}
+
+// The window holds a module count until it is destroyed. False when the
+// window went with its thread already.
+bool HoldForOrphan(HWND hWnd)
+{
+    ModuleLock::Increment();
+    InterlockedIncrement(&g_cOrphanWindows);
+    SetLastError(ERROR_SUCCESS);
+    if (SetWindowLongPtrA(hWnd, GWLP_USERDATA, kOrphanHoldsModule) != 0 || GetLastError() == ERROR_SUCCESS)
+        return true;
+    InterlockedDecrement(&g_cOrphanWindows);
+    ModuleLock::Decrement();
+    return false;
+}
+
+// Takes the module count an orphaned window holds; the caller gives it back.
+// Setting the window word returns the old value in one step, so only one
+// taker gets it.
+bool TakeOrphanHold(HWND hWnd)
+{
+    if (SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0) != kOrphanHoldsModule) return false;
+    InterlockedDecrement(&g_cOrphanWindows);
+    return true;
 }
 
 void DestroyOrphanWindow(HWND hWnd)
 {
-    // Taken first, so the count goes back only after the class is gone too.
-    if (!TakeOrphanCount(hWnd)) return;
+    if (!TakeOrphanHold(hWnd)) return;
+    // Declared first: the count goes back only after the class is gone too.
+    ModuleLock orphanLock(ModuleLock::Adopt);
     HINSTANCE hInstance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hWnd, GWLP_HINSTANCE));
     DestroyWindow(hWnd);
     UnregisterDispatcherClass(hInstance);
-    InterlockedDecrement(&g_serverLocks);
 }
 
-// Destroys the current thread's orphaned windows, which its end would
-// otherwise take away without a WM_NCDESTROY.
-BOOL CALLBACK DestroyOrphanOfThread(HWND hWnd, LPARAM /*lParam*/)
+// The ending thread's windows of this module: its end would take them away
+// without a WM_NCDESTROY, and the calls queued for them without a dispatch.
+BOOL CALLBACK SweepWindowOfEndingThread(HWND hWnd, LPARAM /*lParam*/)
 {
-    char className[sizeof(kClassName) + 1] = {};
-    if (GetClassNameA(hWnd, className, sizeof(className)) && lstrcmpA(className, kClassName) == 0)
-        DestroyOrphanWindow(hWnd);
+    if (!IsDispatcherWindow(hWnd)) return TRUE;
+    MSG msg;
+    while (PeekMessageA(&msg, hWnd, WM_TRANSFORMPS_CALL, WM_TRANSFORMPS_CALL, PM_REMOVE))
+    {
+        if (msg.lParam) reinterpret_cast<CTransformPS*>(msg.lParam)->LetGoOfLostCall();
+    }
+    DestroyOrphanWindow(hWnd);
     return TRUE;
 }
 }
@@ -115,20 +157,18 @@ void CTransformPS::OrphanWindow()
 {
     // An ended owner dispatches nothing any more: its window, if the system
     // has not taken it yet, can never run this module's code.
-    if (m_hOwnerThread && WaitForSingleObject(m_hOwnerThread, 0) != WAIT_TIMEOUT) return;
+    if (OwnerHasEnded()) return;
 
     // Only the owning thread can destroy the window, and its window procedure
     // is in this module: the module stays loaded until the window is gone.
-    InterlockedIncrement(&g_serverLocks);
-    SetLastError(ERROR_SUCCESS);
-    if (SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, kOrphanHoldsModule) == 0 && GetLastError() != ERROR_SUCCESS)
-    {
-        // The window went with its thread already.
-        InterlockedDecrement(&g_serverLocks);
-        return;
-    }
+    if (!HoldForOrphan(m_hWnd)) return;
     // Should the post fail, the window keeps the count until it is destroyed.
     PostMessageA(m_hWnd, WM_TRANSFORMPS_DESTROY, 0, 0);
+}
+
+bool CTransformPS::OwnerHasEnded() const
+{
+    return m_hOwnerThread && WaitForSingleObject(m_hOwnerThread, 0) == WAIT_OBJECT_0;
 }
 
 ULONG CTransformPS::AddRef()
@@ -138,6 +178,12 @@ ULONG CTransformPS::AddRef()
 
 ULONG CTransformPS::Release()
 {
+    // A call whose owner has ended would keep the dispatcher, its callback
+    // object and its frame for good. The owner itself has not ended; it
+    // releases after every handed-over call and must not pay for the look.
+    if (GetCurrentThreadId() != m_dwOwnerThreadId && InterlockedCompareExchange(&m_lMessageOut, 0, 0)
+        && OwnerHasEnded())
+        LetGoOfLostCall();
     const LONG cRef = InterlockedDecrement(&m_cRef);
     if (cRef == 0) delete this;
     return static_cast<ULONG>(cRef);
@@ -166,6 +212,10 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
 
     const bool bDirect = GetCurrentThreadId() == m_dwOwnerThreadId || !GetCallInSameThread();
     {
+        // A busy dispatcher skips the frame at once, without asking whether
+        // its owner still lives (a round trip to the system on every skipped
+        // frame): a call queued for an owner that ends is let go when the
+        // thread ends, and at the latest when the dispatcher is let go of.
         CAutoLock lock(m_csPS);
         if (m_bBusy || !m_hCallDone || !m_hWnd) return VDCALBK_ERR_DROP;
         m_bBusy = TRUE;
@@ -181,6 +231,10 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
             m_bTopDown = bTopDown;
             m_hrResult = E_FAIL;
             InterlockedExchange(&m_lWaiting, TRUE);
+            // The message, once posted, holds the module until it is handled.
+            ModuleLock::Increment();
+            InterlockedIncrement(&g_cQueuedCalls);
+            InterlockedExchange(&m_lMessageOut, TRUE);
         }
     }
 
@@ -192,17 +246,24 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
         return hr;
     }
 
-    // The result of the post is not examined: a lost message shows as a call
-    // that never ends.
-    PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this));
-    if (WaitForSingleObject(m_hCallDone, kHandOffWaitMs) != WAIT_OBJECT_0)
+    const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
+    if (bPosted && WaitForSingleObject(m_hCallDone, kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult();
+    // Whoever clears the flag first decides: this thread gives up, and the
+    // late call keeps its sample and its reference and ends the busy state.
+    if (!InterlockedExchange(&m_lWaiting, FALSE))
     {
-        // Whoever clears the flag first decides: this thread gives up, and the
-        // late call keeps its sample and its reference and ends the busy state.
-        if (InterlockedExchange(&m_lWaiting, FALSE)) return VDCALBK_ERR_DROP;
         // The call ended just now and is setting the event: take its signal.
         WaitForSingleObject(m_hCallDone, INFINITE);
+        return TakeResult();
     }
+    // A message that was never posted, or whose owner has ended, is never
+    // handled: its call goes now instead of pinning the dispatcher.
+    if (!bPosted || OwnerHasEnded()) LetGoOfLostCall();
+    return VDCALBK_ERR_DROP;
+}
+
+HRESULT CTransformPS::TakeResult()
+{
     // Written before the event was set; no other call can start meanwhile.
     const HRESULT hr = m_hrResult;
     EndCall();
@@ -231,8 +292,21 @@ HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lH
                                          bTopDown);
 }
 
+bool CTransformPS::ClaimMessage()
+{
+    if (!InterlockedExchange(&m_lMessageOut, FALSE)) return false;
+    InterlockedDecrement(&g_cQueuedCalls);
+    return true;
+}
+
 void CTransformPS::OnCallMessage()
 {
+    // A message whose call was let go already, or one nobody posted, runs nothing.
+    if (!ClaimMessage()) return;
+    // The message's module count, given back after everything below,
+    // the last release of the dispatcher included.
+    ModuleLock messageLock(ModuleLock::Adopt);
+
     HRESULT hr = E_FAIL;
     {
         ComPtr<IMFSample> pSample;
@@ -251,11 +325,30 @@ void CTransformPS::OnCallMessage()
         if (pSample && bBound) hr = InvokeReceiveProc(pSample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
         // The sample goes back before the frame's thread learns the result.
     }
+    FinishCall(hr);
+    Release();  // the message's reference
+}
+
+void CTransformPS::LetGoOfLostCall()
+{
+    if (!ClaimMessage()) return;
+    ModuleLock messageLock(ModuleLock::Adopt);
+    {
+        ComPtr<IMFSample> pSample;
+        CAutoLock lock(m_csPS);
+        pSample = std::move(m_pSample);
+    }
+    // A frame still waiting for the call is skipped.
+    FinishCall(VDCALBK_ERR_DROP);
+    Release();  // the message's reference
+}
+
+void CTransformPS::FinishCall(HRESULT hr)
+{
     m_hrResult = hr;
     // The waiting thread, if it still waits, reads the result and ends the call.
     if (InterlockedExchange(&m_lWaiting, FALSE)) SetEvent(m_hCallDone);
     else EndCall();
-    Release();  // the message's reference
 }
 
 void CTransformPS::EndCall()
@@ -295,10 +388,9 @@ LRESULT CALLBACK CTransformPS::TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM w
     case WM_NCDESTROY:
     {
         // An orphan destroyed some other way (its thread ended) gives its count back here.
-        const bool bHeld = TakeOrphanCount(hWnd);
-        const LRESULT lr = DefWindowProcA(hWnd, uMsg, wParam, lParam);
-        if (bHeld) InterlockedDecrement(&g_serverLocks);
-        return lr;
+        if (!TakeOrphanHold(hWnd)) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        ModuleLock orphanLock(ModuleLock::Adopt);
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
     default:
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
@@ -307,7 +399,10 @@ LRESULT CALLBACK CTransformPS::TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM w
 
 void CTransformPS::OnThreadDetach()
 {
-    EnumThreadWindows(GetCurrentThreadId(), &DestroyOrphanOfThread, 0);
+    // Under the loader lock, on every thread of the host: nothing to do for
+    // most of them.
+    if (!AnyWindowWork()) return;
+    EnumThreadWindows(GetCurrentThreadId(), &SweepWindowOfEndingThread, 0);
 }
 
 LONG CTransformPS::AddressToLong(const void* pData)

@@ -57,13 +57,22 @@ public:
 
     static LRESULT CALLBACK TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+    // A thread is ending: its orphaned windows go now, while this module's
+    // window procedure can still give their module count back, and the calls
+    // still queued for its windows are let go. Returns at once when no window
+    // of this module is orphaned and no call is queued.
+    static void OnThreadDetach();
+
+    // A handed-over call whose message will never be handled (its owner has
+    // ended or is ending, or the post failed): lets go of its sample, the
+    // message's reference and its module count; a frame still waiting for
+    // it is skipped. Does nothing when no message is out or another taker
+    // came first.
+    void LetGoOfLostCall();
+
     // The buffer address in the two forms the callback interfaces take. The
     // 64-bit form is sign-extended on a 32-bit build (0x80000000 becomes
     // 0xFFFFFFFF80000000) and is the pointer's value on a 64-bit build.
-    // A thread is ending: its orphaned windows go now, while this module's
-    // window procedure can still give their module count back.
-    static void OnThreadDetach();
-
     static LONG AddressToLong(const void* pData);
     static LONGLONG AddressToHyper(const void* pData);
 
@@ -80,6 +89,14 @@ private:
 
     // The outstanding call has ended: the dispatcher is idle again.
     void EndCall();
+    // A handed-over call has ended with hr: wakes its frame's thread or, when
+    // that thread gave up, ends the busy state.
+    void FinishCall(HRESULT hr);
+    HRESULT TakeResult();
+    // Takes the posted message's reference, sample and module count; only one
+    // taker wins.
+    bool ClaimMessage();
+    bool OwnerHasEnded() const;
     // The last reference went on a thread that cannot destroy the window.
     void OrphanWindow();
 
@@ -110,4 +127,7 @@ private:
     // The frame's thread waits for the handed-over call. Cleared by one
     // interlocked exchange, by the thread that gives up or the call that ends.
     volatile LONG m_lWaiting = FALSE;
+    // A posted call message holds a reference, m_pSample and a module count
+    // until it is claimed: by its dispatch, or when it can never be handled.
+    volatile LONG m_lMessageOut = FALSE;
 };

@@ -17,6 +17,11 @@ class CMFTCallback : public MediaFoundationSamples::BaseObject, public IMFTransf
 public:
     static HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv);
 
+    // A settings notification keeps the transform alive while it runs, so a
+    // release never waits for one on another thread (CMFTCallbackNotification.cpp).
+    bool AddRefForNotification() override;
+    void ReleaseAfterNotification() override;
+
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

@@ -1,0 +1,20 @@
+// The transform's own reference for the length of a settings notification.
+#include "transform/CMFTCallback.h"
+
+bool CMFTCallback::AddRefForNotification()
+{
+    // Never from 0: a transform whose last reference went is being destroyed.
+    LONG count = InterlockedCompareExchange(&m_nRefCount, 0, 0);
+    while (count > 0)
+    {
+        const LONG seen = InterlockedCompareExchange(&m_nRefCount, count + 1, count);
+        if (seen == count) return true;
+        count = seen;
+    }
+    return false;
+}
+
+void CMFTCallback::ReleaseAfterNotification()
+{
+    Release();
+}

@@ -1,0 +1,3 @@
+#include "util/ModuleLock.h"
+
+volatile LONG g_serverLocks = 0;

@@ -1,0 +1,176 @@
+// What outlives the transform, and what the module count says meanwhile: late
+// and queued hand-offs, an owning thread that ends, a store kept by the host,
+// and a transform released by a host that holds the store's lock.
+#include "callback/CallbackFixture.h"
+#include "settings/Liveness.h"
+#include "support/OwnerThread.h"
+
+#include <future>
+
+namespace
+{
+ULONG RefCount(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}
+
+// How a handed-over call is still outstanding when the host lets go.
+enum class Outstanding { RunningLate, StillQueued };
+
+struct HandOffCase
+{
+    const char* name;
+    Outstanding outstanding;
+};
+
+class OutstandingHandOffTest : public CallbackTest, public testing::WithParamInterface<HandOffCase> {};
+
+// Until the call has run, its message and its stack are module code: the
+// module must not be unloadable even though the transform is gone.
+TEST_P(OutstandingHandOffTest, HoldsTheModuleUntilTheCallHasRun)
+{
+    const HandOffCase& c = GetParam();
+    PumpMessages();
+    Negotiate();
+    OwnerThread owner;
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    pCallback->SetHook([&](size_t) { WaitForSingleObject(hRelease, 10000); });
+    owner.Run([&] { Bind(pCallback->Unknown(), true); });
+    if (c.outstanding == Outstanding::StillQueued) owner.Block();
+
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr) << "skipped after the wait";
+    if (c.outstanding == Outstanding::RunningLate)
+    {
+        EXPECT_TRUE(pCallback->WaitStarted(2000));
+    }
+    m_pStore.Reset();
+    m_pTransform.Reset();
+    EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
+
+    SetEvent(hRelease);
+    owner.Unblock();
+    EXPECT_TRUE(pCallback->WaitForCall(5000)) << "the call runs to its end";
+    owner.Run([] {});
+    EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
+    EXPECT_EQ(1u, RefCount(pCallback->Unknown()));
+    CloseHandle(hRelease);
+}
+
+const HandOffCase kHandOffCases[] = {
+    { "CallStillRunningOnTheOwner", Outstanding::RunningLate },
+    { "CallStillQueuedForTheOwner", Outstanding::StillQueued },
+};
+
+INSTANTIATE_TEST_SUITE_P(HandOffs, OutstandingHandOffTest, testing::ValuesIn(kHandOffCases),
+                         [](const testing::TestParamInfo<HandOffCase>& info) { return info.param.name; });
+
+// When the owning thread ends with a call still queued, nothing will ever
+// handle it: the dispatcher, the application's object and the frame go.
+struct DeadOwnerCase
+{
+    const char* name;
+    bool bTransformGoesFirst;
+};
+
+class DeadOwnerTest : public CallbackTest, public testing::WithParamInterface<DeadOwnerCase> {};
+
+TEST_P(DeadOwnerTest, LetsGoOfTheCallbackObject)
+{
+    const DeadOwnerCase& c = GetParam();
+    PumpMessages();
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    OwnerThread owner;
+    owner.Run([&] { Bind(pCallback->Unknown(), true); });
+    owner.BlockThenExit();
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
+    if (c.bTransformGoesFirst)
+    {
+        m_pStore.Reset();
+        m_pTransform.Reset();
+    }
+    owner.Unblock();
+    ASSERT_TRUE(owner.Join(5000));
+
+    if (!c.bTransformGoesFirst)
+    {
+        // Frames are skipped at once, as with any owner that does not pump.
+        const DWORD dwStart = GetTickCount();
+        EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(2).hr);
+        EXPECT_LT(GetTickCount() - dwStart, 250u);
+        m_pStore.Reset();
+        m_pTransform.Reset();
+    }
+    EXPECT_EQ(0u, pCallback->CallCount());
+    EXPECT_EQ(1u, RefCount(pCallback->Unknown())) << "nobody else holds the application's object";
+    EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
+}
+
+const DeadOwnerCase kDeadOwnerCases[] = {
+    { "OwnerEndsWhileTheTransformLives", false },
+    { "OwnerEndsAfterTheTransformWent", true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Owners, DeadOwnerTest, testing::ValuesIn(kDeadOwnerCases),
+                         [](const testing::TestParamInfo<DeadOwnerCase>& info) { return info.param.name; });
+
+// The host keeps the store, lets the transform go and binds through the
+// store alone: letting go of the store lets go of the object too.
+TEST_F(CallbackTest, StoreKeptAfterItsTransformReleasesTheObjectAtTheEnd)
+{
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    m_pTransform.Reset();
+    EXPECT_EQ(S_OK, m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
+    EXPECT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
+    m_pStore.Reset();
+    PumpMessages();
+    EXPECT_EQ(1u, RefCount(pCallback->Unknown()));
+    EXPECT_EQ(0u, pCallback->CallCount());
+    EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
+}
+
+// A notification on another thread waits for the store lock that the host
+// holds while it releases the transform. The release must not wait for that
+// notification; the transform goes once the notification is done.
+TEST_F(CallbackTest, ReleaseUnderTheStoreLockDoesNotWaitForANotification)
+{
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    pCallback->CloseGate();
+    Bind(pCallback->Unknown(), false);
+
+    // A frame holds the callback lock, so the notification stops at it.
+    std::future<HRESULT> frame = std::async(std::launch::async, [&] { return RunFrame(1).hr; });
+    ASSERT_TRUE(pCallback->WaitStarted(5000));
+    std::future<HRESULT> change = std::async(std::launch::async, [&] {
+        return m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
+    });
+    // The value is in once the change is about to leave the store lock; then
+    // a little time for it to enter its notification.
+    UINT32 value = 0;
+    for (int i = 0; i < 1000 && (FAILED(m_pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value)) || value != 1); ++i)
+        Sleep(5);
+    Sleep(100);
+    ASSERT_EQ(std::future_status::timeout, change.wait_for(std::chrono::milliseconds(0)));
+
+    // From here on nothing may leave the test with the store locked.
+    ASSERT_EQ(S_OK, m_pStore->LockStore());
+    pCallback->OpenGate();
+    EXPECT_EQ(S_OK, frame.get());
+    // Now the notification holds the callback lock and waits for the store's.
+    Sleep(100);
+    std::future<void> release = std::async(std::launch::async, [&] { m_pTransform.Reset(); });
+    RequireFinishes(release, "releasing the transform under the store lock");
+    EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow()) << "the notification still runs";
+
+    EXPECT_EQ(S_OK, m_pStore->UnlockStore());
+    EXPECT_EQ(S_OK, change.get());
+    m_pStore.Reset();
+    PumpMessages();
+    EXPECT_EQ(1u, RefCount(pCallback->Unknown()));
+    EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
+}
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The COM side of an application's callback object: answers IQxVUserCallback,
+// IQxVUserCallback2, both or neither, counts its references, and hands every
+// call on with the frame's address as a pointer.
+
+#include "QxFVCallback.h"
+
+class UserCallbackObject : public IQxVUserCallback, public IQxVUserCallback2
+{
+public:
+    enum class Exposes { Callback, Callback2, Both, Neither };
+
+    IUnknown* Unknown() { return static_cast<IQxVUserCallback*>(this); }
+    IQxVUserCallback* AsCallback() { return this; }
+    IQxVUserCallback2* AsCallback2() { return this; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown) override;
+    STDMETHODIMP ReceiveProc(LONGLONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                             LONG bTopDown) override;
+
+protected:
+    explicit UserCallbackObject(Exposes exposes) : m_exposes(exposes) {}
+    virtual ~UserCallbackObject() = default;
+
+    // nInterface: 1 for IQxVUserCallback, 2 for IQxVUserCallback2; pData as received.
+    virtual HRESULT OnReceive(int nInterface, BYTE* pFrame, LONGLONG pData, LONG lWidth, LONG lHeight,
+                              LONG lBitCount, LONG lSize, LONG bTopDown) = 0;
+
+private:
+    UserCallbackObject(const UserCallbackObject&) = delete;
+    UserCallbackObject& operator=(const UserCallbackObject&) = delete;
+
+    volatile LONG m_cRef = 1;
+    Exposes m_exposes;
+};
