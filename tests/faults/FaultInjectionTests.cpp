@@ -253,7 +253,7 @@ const FaultCase kFaults[] = {
     // A hand-off whose message cannot be posted leaves the dispatcher busy for
     // good: every later frame is skipped and the callback object is kept.
     // Runs once the dispatcher lets go of a call that can never be handled.
-    { "DISABLED_PostMessageA", "PostMessageA", &kHandOff, false, kSkipped },
+    { "PostMessageA", "PostMessageA", &kHandOff, false, kSkipped },
     { "RegOpenKeyExA", "RegOpenKeyExA", &kConstruct, false, S_OK },
     { "RegCreateKeyExA", "RegCreateKeyExA", &kSave, false, kAccessDenied },
     { "RegSetValueExA", "RegSetValueExA", &kSave, false, kAccessDenied },

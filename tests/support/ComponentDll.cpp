@@ -64,5 +64,7 @@ bool ComponentDll::Unload()
     m_hModule = nullptr;
     m_pfnGetClassObject = nullptr;
     m_pfnCanUnloadNow = nullptr;
+    m_pfnRegisterServer = nullptr;
+    m_pfnUnregisterServer = nullptr;
     return bFreed;
 }
