@@ -2,6 +2,7 @@
 // type then carries, and the format change it asks the host for.
 #include "automation/AutomationFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -73,6 +74,43 @@ TEST_F(PaletteTest, ArraySizeDecidesHowManyEntriesAreTaken)
 
         std::vector<BYTE> expected(1024, 0);
         std::memcpy(expected.data(), bytes.data(), 4 * c.cEntriesTaken);
+        EXPECT_EQ(expected, OfferedPalette());
+    }
+}
+
+struct BoundsCase
+{
+    const char* name;
+    LONG lLbound;
+    ULONG cElements;
+};
+
+// Where the array's indices start does not change what it holds, even when
+// its last index is past the largest LONG.
+TEST_F(PaletteTest, LowerBoundDoesNotChangeWhatIsTaken)
+{
+    const BoundsCase cases[] = {
+        { "negative lower bound", -512, 40 },
+        { "lower bound one", 1, 1024 },
+        { "last index past the largest LONG", 0x7FFFFF00, 1024 },
+        { "last index is the largest LONG", 0x7FFFFC00, 1024 },
+    };
+    SetInputType();
+    for (const BoundsCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SAFEARRAYBOUND bound = { c.cElements, c.lLbound };
+        SAFEARRAY* pArray = SafeArrayCreate(VT_UI1, 1, &bound);
+        ASSERT_NE(nullptr, pArray);
+        const std::vector<BYTE> bytes = Counting(c.cElements);
+        std::memcpy(pArray->pvData, bytes.data(), bytes.size());
+        CVariant value;
+        V_VT(&value) = VT_ARRAY | VT_UI1;
+        V_ARRAY(&value) = pArray;
+        ASSERT_EQ(S_OK, m_pAutomation->put_OutputPalette(value.Get()));
+
+        std::vector<BYTE> expected(1024, 0);
+        std::memcpy(expected.data(), bytes.data(), std::min<size_t>(bytes.size() / 4 * 4, 1024));
         EXPECT_EQ(expected, OfferedPalette());
     }
 }

@@ -220,7 +220,7 @@ TEST(DispatchFuzz, RandomInvokesAndNameLookups)
     ASSERT_EQ(S_OK, RegisterTypeLibFromPath(wszPath, FALSE));
 
     Tally tally;
-    const int cCases = FuzzRun::Cases("DispatchFuzz", 30000, 500, [&tally](std::mt19937& random, uint32_t seed) {
+    const int cCases = FuzzRun::Cases("DispatchFuzz", 30000, 1000, [&tally](std::mt19937& random, uint32_t seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         RunCase(random, tally);
     });

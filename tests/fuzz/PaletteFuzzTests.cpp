@@ -191,7 +191,7 @@ void RunCase(std::mt19937& random, Tally& tally)
 TEST(PaletteFuzz, RandomValuesThenOfferedTypeAndFrame)
 {
     Tally tally;
-    const int cCases = FuzzRun::Cases("PaletteFuzz", 20000, 600, [&tally](std::mt19937& random, uint32_t seed) {
+    const int cCases = FuzzRun::Cases("PaletteFuzz", 20000, 1500, [&tally](std::mt19937& random, uint32_t seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         RunCase(random, tally);
     });
