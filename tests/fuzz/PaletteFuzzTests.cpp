@@ -147,7 +147,7 @@ void RunCase(std::mt19937& random, Tally& tally)
         const Offer offer = RandomOffer(random, pool, arrays);
         const HRESULT hr = pAutomation->put_OutputPalette(offer.value);
         ++tally.cPuts;
-        if (V_VT(&offer.value) & VT_ARRAY && V_ARRAY(&offer.value) && !(V_VT(&offer.value) & VT_BYREF))
+        if ((V_VT(&offer.value) & VT_ARRAY) && !(V_VT(&offer.value) & VT_BYREF) && V_ARRAY(&offer.value))
         {
             EXPECT_EQ(0u, V_ARRAY(&offer.value)->cLocks) << "array left locked";
         }
