@@ -36,9 +36,10 @@ private:
 testing::Environment* const g_pTypeLibrary = testing::AddGlobalTestEnvironment(new TypeLibraryEnvironment);
 }
 
-void MakeByteArray(const std::vector<BYTE>& bytes, VARIANT* pValue)
+void MakeByteArray(const std::vector<BYTE>& bytes, VARIANT* pValue, LONG lLbound)
 {
-    SAFEARRAY* pArray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    SAFEARRAYBOUND bound = { static_cast<ULONG>(bytes.size()), lLbound };
+    SAFEARRAY* pArray = SafeArrayCreate(VT_UI1, 1, &bound);
     void* pData = nullptr;
     if (pArray && SUCCEEDED(SafeArrayAccessData(pArray, &pData)))
     {

@@ -64,8 +64,9 @@ private:
     VARIANT m_v;
 };
 
-// A one-dimensional byte array in a VARIANT, as a script hands in a palette.
-void MakeByteArray(const std::vector<BYTE>& bytes, VARIANT* pValue);
+// A one-dimensional byte array in a VARIANT, as a script hands in a palette;
+// its indices start at lLbound.
+void MakeByteArray(const std::vector<BYTE>& bytes, VARIANT* pValue, LONG lLbound = 0);
 
 // IDispatch::Invoke as a script host calls it: arguments in order (stored
 // reversed), a property put names its value DISPID_PROPERTYPUT.

@@ -21,10 +21,10 @@ protected:
     void SetInputType() { ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, Rgb8().Get(), 0)); }
     static ComPtr<IMFMediaType> Rgb8() { return MakeVideoType(MFVideoFormat_RGB8, kWidth, kHeight); }
 
-    HRESULT PutPalette(const std::vector<BYTE>& bytes)
+    HRESULT PutPalette(const std::vector<BYTE>& bytes, LONG lLbound = 0)
     {
         CVariant value;
-        MakeByteArray(bytes, &value);
+        MakeByteArray(bytes, &value, lLbound);
         return m_pAutomation->put_OutputPalette(value.Get());
     }
 
@@ -49,17 +49,22 @@ struct SizeCase
     const char* name;
     size_t cbArray;
     size_t cEntriesTaken;
+    LONG lLbound;  // where the array's indices start
 };
 
 TEST_F(PaletteTest, ArraySizeDecidesHowManyEntriesAreTaken)
 {
     const SizeCase cases[] = {
-        { "whole palette", 1024, 256 },
-        { "ten entries", 40, 10 },
-        { "less than one entry", 2, 0 },
-        { "ten and a half entries", 42, 10 },
-        { "longer than a palette", 2000, 256 },
-        { "empty", 0, 0 },
+        { "whole palette", 1024, 256, 0 },
+        { "ten entries", 40, 10, 0 },
+        { "less than one entry", 2, 0, 0 },
+        { "ten and a half entries", 42, 10, 0 },
+        { "longer than a palette", 2000, 256, 0 },
+        { "empty", 0, 0, 0 },
+        { "negative lower bound", 40, 10, -512 },
+        { "lower bound one", 1024, 256, 1 },
+        { "last index the largest LONG", 1024, 256, 0x7FFFFC00 },
+        { "last index past the largest LONG", 1024, 256, 0x7FFFFF00 },
     };
     SetInputType();
     // Every put replaces the whole table, so start from a full one each time.
@@ -69,7 +74,7 @@ TEST_F(PaletteTest, ArraySizeDecidesHowManyEntriesAreTaken)
         SCOPED_TRACE(c.name);
         ASSERT_EQ(S_OK, PutPalette(full));
         const std::vector<BYTE> bytes = Counting(c.cbArray);
-        ASSERT_EQ(S_OK, PutPalette(bytes));
+        ASSERT_EQ(S_OK, PutPalette(bytes, c.lLbound));
 
         std::vector<BYTE> expected(1024, 0);
         std::memcpy(expected.data(), bytes.data(), 4 * c.cEntriesTaken);

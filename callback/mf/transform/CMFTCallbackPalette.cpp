@@ -11,24 +11,20 @@ namespace
 const UINT kPaletteEntries = 256;
 
 // The array's size in bytes, all dimensions together; a size beyond any
-// palette saturates instead of overflowing.
-HRESULT ArrayByteSize(SAFEARRAY* pArray, ULONGLONG* pcbSize)
+// palette saturates instead of overflowing. The counts come from the
+// descriptor itself: an array may sit so high that its upper bound does not
+// fit in a LONG, and a count worked out from the bounds would wrap.
+ULONGLONG ArrayByteSize(const SAFEARRAY* pArray)
 {
     const ULONGLONG kSaturated = 1ull << 40;
-    const UINT cDims = SafeArrayGetDim(pArray);
-    ULONGLONG cbSize = cDims ? SafeArrayGetElemsize(pArray) : 0;
-    for (UINT dim = 1; dim <= cDims; ++dim)
+    ULONGLONG cbSize = pArray->cDims ? pArray->cbElements : 0;
+    for (USHORT dim = 0; dim < pArray->cDims; ++dim)
     {
-        LONG lower = 0, upper = 0;
-        HRESULT hr = SafeArrayGetLBound(pArray, dim, &lower);
-        if (SUCCEEDED(hr)) hr = SafeArrayGetUBound(pArray, dim, &upper);
-        if (FAILED(hr)) return hr;
-        const LONGLONG count = static_cast<LONGLONG>(upper) - lower + 1;
-        if (count <= 0) cbSize = 0;
-        else cbSize = cbSize > kSaturated / static_cast<ULONGLONG>(count) ? kSaturated : cbSize * count;
+        const ULONGLONG count = pArray->rgsabound[dim].cElements;
+        if (count == 0) return 0;
+        cbSize = cbSize > kSaturated / count ? kSaturated : cbSize * count;
     }
-    *pcbSize = cbSize;
-    return S_OK;
+    return cbSize;
 }
 }
 
@@ -51,15 +47,10 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::put_OutputPalette(VARIANT newVal)
     HRESULT hr = SafeArrayAccessData(pArray, &pData);
     if (FAILED(hr)) return hr;
 
-    ULONGLONG cbSize = 0;
-    hr = ArrayByteSize(pArray, &cbSize);
-    if (SUCCEEDED(hr))
-    {
-        StorePalette(pData, cbSize);
-        if (m_pOutType) RaiseFormatChange();
-    }
+    StorePalette(pData, ArrayByteSize(pArray));
+    if (m_pOutType) RaiseFormatChange();
     SafeArrayUnaccessData(pArray);
-    return hr;
+    return S_OK;
 }
 
 // The whole entries the bytes hold, at most a full table; the rest is zeroed.
