@@ -1,8 +1,41 @@
-# Sourced by the scripts that run Windows programs: selects the project's own
-# headless 32-bit Wine prefix.
-: "${BUILD_DIR:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
-export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}"
-export WINEARCH=win32
+# Sourced by the scripts that run Windows programs: selects the lane's Wine
+# and the build's own headless prefix.
+#   QX_ARCH    x86 (default; a win32 prefix) or x64 (a win64 prefix, which
+#              runs 32-bit and 64-bit programs)
+#   QX_WINE    8 (default; Debian 12's own Wine) or 10 (Debian 13's, in the
+#              machine-wide chroot of scripts/wine10-chroot.sh)
+#   BUILD_DIR  the build whose programs run: build/ for x86, build64/ for x64
+QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export QX_ARCH="${QX_ARCH:-x86}"
+export QX_WINE="${QX_WINE:-8}"
+case "$QX_ARCH" in
+  x86) : "${BUILD_DIR:=$QX_ROOT/build}"; export WINEARCH=win32 ;;
+  x64) : "${BUILD_DIR:=$QX_ROOT/build64}"; export WINEARCH=win64 ;;
+  *) echo "QX_ARCH must be x86 or x64, not '$QX_ARCH'" >&2; return 1 ;;
+esac
+export BUILD_DIR
+case "$QX_WINE" in
+  8) export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}" ;;
+  10) export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix-wine10}" ;;
+  *) echo "QX_WINE must be 8 or 10, not '$QX_WINE'" >&2; return 1 ;;
+esac
 export WINEDEBUG=-all
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+source "$QX_ROOT/scripts/wine10-env.sh"
+
+# The command line that runs a Wine command (wine, wineserver) of the lane's
+# Wine, in QX_ARGV. In the chroot the environment and the working directory
+# carry over; the project tree and /tmp are at the same paths there.
+qx_wine_argv() {
+  QX_ARGV=()
+  if [ "$QX_WINE" = 10 ]; then
+    [ "$(id -u)" -ne 0 ] && QX_ARGV=(sudo -E)
+    QX_ARGV+=(chroot "$QX_CHROOT" /bin/sh -c 'cd "$0" && exec "$@"' "$PWD")
+  fi
+  QX_ARGV+=("$@")
+}
+qx_wine_cmd() {
+  qx_wine_argv "$@"
+  "${QX_ARGV[@]}"
+}

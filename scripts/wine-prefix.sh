@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Makes the headless Wine prefix: null graphics driver, no crash dialog.
+# Makes the lane's headless Wine prefix: null graphics driver, no crash dialog.
 # With --fresh an existing prefix is thrown away first.
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
+if [ "$QX_WINE" = 10 ]; then
+  bash "$QX_ROOT/scripts/wine10-chroot.sh"
+  bash "$QX_ROOT/scripts/wine10-mount.sh"
+fi
 
 if [ "${1:-}" = "--fresh" ]; then
-  wineserver -k 2>/dev/null || true
+  qx_wine_cmd wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 fi
 [ -f "$WINEPREFIX/.headless" ] && exit 0
 
 mkdir -p "$(dirname "$WINEPREFIX")"
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-wineserver -w
+qx_wine_cmd wine wineboot -i >/dev/null 2>&1
+qx_wine_cmd wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+qx_wine_cmd wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+qx_wine_cmd wineserver -w
 touch "$WINEPREFIX/.headless"
