@@ -23,6 +23,12 @@ fi
 
 echo "wine10: making the Debian 13 chroot in $QX_CHROOT (once per machine)"
 bash "$(dirname "$0")/wine10-mount.sh" --unmount
+# The project tree is bound in there: nothing is removed while anything is
+# still mounted below the chroot.
+if findmnt -rn -o TARGET | grep -q "^$QX_CHROOT/"; then
+  echo "wine10: $QX_CHROOT still has mounts; not removing it" >&2
+  exit 1
+fi
 $SUDO rm -rf --one-file-system "$QX_CHROOT"
 $SUDO debootstrap --variant=minbase trixie "$QX_CHROOT" "$QX_MIRROR" >"$QX_CHROOT.log" 2>&1 \
   || { tail -20 "$QX_CHROOT.log"; exit 1; }
