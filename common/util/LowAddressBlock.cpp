@@ -40,7 +40,8 @@ HRESULT CLowAddressBlock::Reserve(SIZE_T cb)
 {
     if (m_pData && m_cb >= cb) return S_OK;
     Free();
-    if (cb == 0 || cb > kLimit) return E_OUTOFMEMORY;
+    if (cb == 0) return E_INVALIDARG;
+    if (cb > kLimit) return E_OUTOFMEMORY;
     BYTE* p = AllocateBelowLimit(cb);
     if (!p) return E_OUTOFMEMORY;
     m_pData = p;

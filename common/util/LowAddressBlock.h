@@ -14,8 +14,8 @@ public:
     CLowAddressBlock& operator=(const CLowAddressBlock&) = delete;
 
     // At least cb bytes below 2 GB; the block in hand is kept while it is
-    // large enough. E_OUTOFMEMORY when that part of the address space has no
-    // room left.
+    // large enough. E_INVALIDARG for 0 bytes, E_OUTOFMEMORY when that part of
+    // the address space has no room left.
     HRESULT Reserve(SIZE_T cb);
     void Free();
 

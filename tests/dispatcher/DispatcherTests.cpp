@@ -250,6 +250,64 @@ INSTANTIATE_TEST_SUITE_P(BoundAs, DispatcherInterfaceTest, testing::Values(1, 2)
                              return std::string("IQxVUserCallback") + (info.param == 2 ? "2" : "");
                          });
 
+// Reserves every free region below 2 GB for its life: no copy can go there.
+class LowMemoryTaken
+{
+public:
+    LowMemoryTaken()
+    {
+        UINT_PTR address = 0x10000;
+        MEMORY_BASIC_INFORMATION mbi = {};
+        while (address < 0x80000000u && VirtualQuery(reinterpret_cast<void*>(address), &mbi, sizeof(mbi)))
+        {
+            const UINT_PTR end = reinterpret_cast<UINT_PTR>(mbi.BaseAddress) + mbi.RegionSize;
+            // Reservations start on 64 KB boundaries; less than that is of no use to anyone.
+            const UINT_PTR start = (address + 0xFFFF) & ~static_cast<UINT_PTR>(0xFFFF);
+            if (mbi.State == MEM_FREE && start < end && !Reserve(start, end - start))
+            {
+                // Some platforms refuse a large region as a whole: piece by piece then.
+                for (UINT_PTR piece = start; piece < end; piece += 0x10000)
+                    Reserve(piece, end - piece < 0x10000 ? end - piece : 0x10000);
+            }
+            address = end;
+        }
+    }
+    ~LowMemoryTaken()
+    {
+        for (void* p : m_regions) VirtualFree(p, 0, MEM_RELEASE);
+    }
+
+private:
+    bool Reserve(UINT_PTR start, UINT_PTR cb)
+    {
+        void* p = VirtualAlloc(reinterpret_cast<void*>(start), cb, MEM_RESERVE, PAGE_NOACCESS);
+        if (p) m_regions.push_back(p);
+        return p != nullptr;
+    }
+
+    std::vector<void*> m_regions;
+};
+
+// Nowhere to put a copy a LONG can reach: the frame passes as it is, uncalled.
+TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
+{
+    ComPtr<IMFSample> pHigh = HighAddressBuffer::MakeSample(PatternBytes(kSize, 9));
+    if (!pHigh) GTEST_SKIP() << "no memory above 4 GB in this process";
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    m_pPS->SetCallInSameThread(FALSE);
+    m_pCallback->DrawIntoFrames(true);
+    HRESULT hr = E_UNEXPECTED;
+    {
+        LowMemoryTaken taken;
+        CLowAddressBlock probe;
+        if (SUCCEEDED(probe.Reserve(kSize))) GTEST_SKIP() << "memory below 2 GB could not all be taken here";
+        hr = Frame(pHigh.Get());
+    }
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(0u, m_pCallback->CallCount());
+    EXPECT_EQ(PatternBytes(kSize, 9), SampleBytes(pHigh.Get()));
+}
+
 TEST(DispatcherAddress, HyperFormIsSignExtendedOnA32BitBuild)
 {
     struct Case
