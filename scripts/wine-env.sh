@@ -24,18 +24,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$QX_ROOT/scripts/wine10-env.sh"
 
-# The command line that runs a Wine command (wine, wineserver) of the lane's
-# Wine, in QX_ARGV. In the chroot the environment and the working directory
-# carry over; the project tree and /tmp are at the same paths there.
-qx_wine_argv() {
-  QX_ARGV=()
-  if [ "$QX_WINE" = 10 ]; then
-    [ "$(id -u)" -ne 0 ] && QX_ARGV=(sudo -E)
-    QX_ARGV+=(chroot "$QX_CHROOT" /bin/sh -c 'cd "$0" && exec "$@"' "$PWD")
-  fi
-  QX_ARGV+=("$@")
-}
-qx_wine_cmd() {
-  qx_wine_argv "$@"
-  "${QX_ARGV[@]}"
-}
+# Under Wine 10, wine, wineserver, winepath and wineboot are those of the
+# chroot (scripts/wine10-bin), for these scripts and for every test script.
+QX_WINE10_BIN="$QX_ROOT/scripts/wine10-bin"
+PATH="$(qx_path_without "$QX_WINE10_BIN")"
+[ "$QX_WINE" = 10 ] && PATH="$QX_WINE10_BIN:$PATH"
+export PATH

@@ -9,14 +9,14 @@ if [ "$QX_WINE" = 10 ]; then
 fi
 
 if [ "${1:-}" = "--fresh" ]; then
-  qx_wine_cmd wineserver -k 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 fi
 [ -f "$WINEPREFIX/.headless" ] && exit 0
 
 mkdir -p "$(dirname "$WINEPREFIX")"
-qx_wine_cmd wine wineboot -i >/dev/null 2>&1
-qx_wine_cmd wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-qx_wine_cmd wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-qx_wine_cmd wineserver -w
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+wineserver -w
 touch "$WINEPREFIX/.headless"

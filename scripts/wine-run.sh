@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
 # Runs one Windows program in the lane's prefix (the emulator for ctest).
 source "$(dirname "$0")/wine-env.sh"
-qx_wine_argv wine "$@"
-exec "${QX_ARGV[@]}"
+exec wine "$@"

@@ -5,3 +5,10 @@ export QX_MIRROR="${QX_MIRROR:-http://deb.debian.org/debian}"
 qx_chroot_ready() {
   [ -f "$QX_CHROOT/.qxfv-ready" ] && [ -x "$QX_CHROOT/usr/lib/wine/wine" ] && [ -x "$QX_CHROOT/usr/lib/wine/wine64" ]
 }
+# The search path without the given folder.
+qx_path_without() {
+  local path=":$PATH:"
+  path="${path//:$1:/:}"
+  path="${path#:}"
+  echo "${path%:}"
+}

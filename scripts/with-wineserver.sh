@@ -5,7 +5,7 @@
 # test runner would wait for them.
 source "$(dirname "$0")/wine-env.sh"
 [ "$QX_WINE" = 10 ] && bash "$QX_ROOT/scripts/wine10-mount.sh"
-qx_wine_cmd wineserver -p </dev/null >/dev/null 2>&1
-qx_wine_cmd wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-trap 'qx_wine_cmd wineserver -k >/dev/null 2>&1 || true' EXIT
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 "$@"
