@@ -14,7 +14,7 @@ const FrameSize g_BenchSizes[4] = {
     { "1920x1080 RGB24", &MFVideoFormat_RGB24, 24, 1920, 1080 },
 };
 
-ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size)
+ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown)
 {
     const UINT32 rowBytes = ((size.bitCount * size.width + 31) >> 3) & ~3u;
     ComPtr<IMFMediaType> pType;
@@ -22,7 +22,8 @@ ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size)
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     pType->SetGUID(MF_MT_SUBTYPE, *size.pSubtype);
     pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(size.width) << 32) | size.height);
-    pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(rowBytes)));
+    const INT32 stride = bTopDown ? static_cast<INT32>(rowBytes) : -static_cast<INT32>(rowBytes);
+    pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(stride));
     pType->SetUINT32(MF_MT_SAMPLE_SIZE, rowBytes * size.height);
     return pType;
 }
@@ -45,14 +46,14 @@ int IterationsFor(DWORD cbFrame)
     return cbFrame > 16 * 1024 * 1024 ? 60 : cbFrame > 4 * 1024 * 1024 ? 150 : 400;
 }
 
-ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame)
+ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip)
 {
     ComPtr<IMFTransform> pTransform;
     if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform))))
         return {};
     ComPtr<IMFMediaType> pType = MakeBenchType(size);
     pTransform->SetInputType(0, pType.Get(), 0);
-    pTransform->SetOutputType(0, pType.Get(), 0);
+    pTransform->SetOutputType(0, bFlip ? MakeBenchType(size, true).Get() : pType.Get(), 0);
     MFT_OUTPUT_STREAM_INFO info = {};
     pTransform->GetOutputStreamInfo(0, &info);
     *pcbFrame = info.cbSize;

@@ -17,13 +17,14 @@ struct FrameSize
 
 extern const FrameSize g_BenchSizes[4];
 
-ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size);
+// Bottom-up rows unless bTopDown.
+ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown = false);
 ComPtr<IMFSample> MakeBenchSample(DWORD cb);
 int IterationsFor(DWORD cbFrame);
 
 // A transform of the component's library with both types set; *pcbFrame is
-// the size of one frame.
-ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame);
+// the size of one frame. bFlip: the output's rows in the other order.
+ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip = false);
 
 // One frame through ProcessInput and ProcessOutput; the microseconds it took.
 HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput, double* pMicroseconds);

@@ -1,5 +1,5 @@
 // callback: frames with a no-op callback bound. Direct calls against the same
-// three copies done alone (in, last frame, out); calls handed to the owning
+// two copies done alone (in, out; a kept frame's buffer becomes the last frame); calls handed to the owning
 // thread against a bare PostMessage-and-event round trip between the same two
 // threads.
 #include "Benchmark.h"
@@ -29,7 +29,7 @@ void BindNoOp(IMFTransform* pTransform, UINT32 bCallInSameThread)
 
 void RunDirect()
 {
-    std::printf("direct call on the streaming thread, against the three copies alone\n");
+    std::printf("direct call on the streaming thread, against the two copies alone\n");
     std::printf("%-18s %14s %14s %8s\n", "frame", "transform us", "copies us", "ratio");
     for (const FrameSize& size : g_BenchSizes)
     {
@@ -38,8 +38,8 @@ void RunDirect()
         if (!pTransform) return;
         BindNoOp(pTransform.Get(), FALSE);
         FrameAgainstCopies result;
-        // Input to working buffer, working buffer to the last frame and to the output.
-        if (!MeasureFrameAgainstCopies(pTransform.Get(), cbFrame, 3, &result))
+        // Input to working buffer, working buffer to the output.
+        if (!MeasureFrameAgainstCopies(pTransform.Get(), cbFrame, 2, &result))
         {
             std::printf("  frame failed\n");
             return;

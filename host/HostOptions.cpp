@@ -53,6 +53,9 @@ const char* CHostOptions::Usage()
            "                      sets format and size; all must match it\n"
            "  --out DIR           write the output frames as DIR/frame0000.bmp ... (created if missing)\n"
            "  --dll PATH          the transform DLL (default QxFVCallback.dll next to mfhost.exe)\n"
+           "  --create dll|cocreate|enum\n"
+           "                      dll: from the DLL's class factory (default); cocreate: CoCreateInstance;\n"
+           "                      enum: MFTEnumEx among the video effects for the format (both need regsvr32)\n"
            "\n"
            "Callback (binds a callback object to the transform):\n"
            "  --draw              draw a frame counter and a moving box into every frame\n"
@@ -99,7 +102,8 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
         if (isFlag("--flip")) { bFlip = true; continue; }
 
         static const char* const kWithValue[] = { "--format", "--size", "--frames", "--input", "--out",
-                                                  "--dll", "--drop", "--repeat", "--slow", "--thread" };
+                                                  "--dll", "--drop", "--repeat", "--slow", "--thread",
+                                                  "--create" };
         bool bKnown = false;
         for (const char* pszName : kWithValue) bKnown = bKnown || name == pszName;
         if (!bKnown) return Fail(pError, "unknown option '" + args[i] + "' (see --help)");
@@ -139,6 +143,11 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
             else return Fail(pError, "bad thread '" + value + "' (streaming or owner)");
             bThreadGiven = true;
         }
+        else if (name == "--create")
+        {
+            if (!ParseCreateRoute(value.c_str(), &create))
+                return Fail(pError, "bad route '" + value + "' for --create (dll, cocreate or enum)");
+        }
         else if (value.empty())
             return Fail(pError, "option " + name + " needs a value");
         else if (name == "--input") inputs.push_back(value);
@@ -147,5 +156,7 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
     }
     if (!inputs.empty() && bSizeGiven) return Fail(pError, "--size applies to generated frames only; input files set the size");
     if (!inputs.empty() && (bTopDown)) return Fail(pError, "--topdown applies to generated frames only");
+    if (!dllPath.empty() && create != CreateRoute::Dll)
+        return Fail(pError, "--dll applies to --create dll only; a registered transform comes from the registry");
     return S_OK;
 }

@@ -2,6 +2,7 @@
 // The command line of mfhost.
 
 #include "PixelFormat.h"
+#include "CreateRoute.h"
 
 #include <windows.h>
 
@@ -35,6 +36,7 @@ public:
     std::vector<std::string> inputs;         // --input and bare arguments
     std::string outDir;                      // --out; empty: no files written
     std::string dllPath;                     // --dll; empty: next to the program
+    CreateRoute create = CreateRoute::Dll;   // --create: how the transform is come by
     bool bDraw = false;                      // --draw
     UINT32 dropEvery = 0;                    // --drop N
     UINT32 repeatEvery = 0;                  // --repeat N

@@ -81,6 +81,16 @@ HRESULT CTransformHost::Load(const std::string& dllPath)
     return S_OK;
 }
 
+HRESULT CTransformHost::CreateRegistered(CreateRoute route, REFGUID subtype)
+{
+    m_dllPath = std::string("the registered one, by --create ") + CreateRouteName(route);
+    const HRESULT hr = CreateRegisteredTransform(route, subtype, &m_pTransform);
+    if (FAILED(hr))
+        return ReportFailure(hr, std::string("the registered transform was not found (") + CreateRouteName(route)
+                                     + "); register QxFVCallback.dll with regsvr32 first");
+    return S_OK;
+}
+
 HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType** ppType)
 {
     const PixelFormat& format = source.Format();

@@ -7,6 +7,7 @@
 #include "FrameSource.h"
 #include "HostCallback.h"
 #include "StreamStats.h"
+#include "TransformCreation.h"
 
 #include "util/ComPtr.h"
 
@@ -25,6 +26,8 @@ public:
 
     // dllPath empty: QxFVCallback.dll next to the program.
     HRESULT Load(const std::string& dllPath);
+    // From the registration instead of a DLL file; the subtype is the stream's.
+    HRESULT CreateRegistered(CreateRoute route, REFGUID subtype);
     // bFlip: an output type with the opposite row order to the input.
     HRESULT Negotiate(const CFrameSource& source, bool bFlip);
 
@@ -38,6 +41,7 @@ public:
     // Releases the transform, then unloads the DLL; reports objects left alive.
     void Close();
 
+    // The DLL file, or how the registered transform was come by.
     const std::string& DllPath() const { return m_dllPath; }
     bool IsOutputTopDown() const { return m_bOutTopDown; }
 

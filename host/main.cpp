@@ -126,7 +126,10 @@ int Run(const CHostOptions& options)
     if (!options.outDir.empty() && FAILED(PrepareOutputFolder(options.outDir))) return 1;
 
     CTransformHost host;
-    if (FAILED(host.Load(options.dllPath))) return 1;
+    const HRESULT hrCreate = options.create == CreateRoute::Dll
+                                 ? host.Load(options.dllPath)
+                                 : host.CreateRegistered(options.create, *source.Format().pSubtype);
+    if (FAILED(hrCreate)) return 1;
     if (FAILED(host.Negotiate(source, options.bFlip))) return 1;
 
     ComPtr<CHostCallback> pCallback;
@@ -149,6 +152,7 @@ int Run(const CHostOptions& options)
                 source.Format().pszName, source.IsTopDown() ? "top-down" : "bottom-up",
                 host.IsOutputTopDown() ? "top-down" : "bottom-up", source.FrameCount(),
                 source.IsGenerated() ? "generated" : "file", DescribeCallback(options).c_str());
+    if (options.create != CreateRoute::Dll) std::printf("transform: %s\n", host.DllPath().c_str());
     std::fflush(stdout);
 
     CStreamStats stats;

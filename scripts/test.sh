@@ -34,8 +34,11 @@ PREFIX_LOG="$ROOT/build/wine-prefix.log"
 (
   for lane in "${lanes[@]}"; do
     mkdir -p "$(lane_build "$lane")"
-    QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
-      bash "$ROOT/scripts/wine-prefix.sh" --fresh
+    # The property-frame tests run on a virtual display, in a prefix of their own.
+    for step in wine-prefix.sh display-prefix.sh; do
+      QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
+        bash "$ROOT/scripts/$step" --fresh
+    done
   done
 ) > "$PREFIX_LOG" 2>&1 &
 prefix_job=$!

@@ -15,10 +15,13 @@ case "$QX_ARCH" in
 esac
 export BUILD_DIR
 case "$QX_WINE" in
-  8) export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}" ;;
-  10) export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix-wine10}" ;;
+  8) QX_PREFIX="$BUILD_DIR/wineprefix" ;;
+  10) QX_PREFIX="$BUILD_DIR/wineprefix-wine10" ;;
   *) echo "QX_WINE must be 8 or 10, not '$QX_WINE'" >&2; return 1 ;;
 esac
+export WINEPREFIX="${WINEPREFIX:-$QX_PREFIX}"
+# The lane's prefix for programs that must be seen on a display.
+export QX_DISPLAY_PREFIX="$QX_PREFIX-display"
 export WINEDEBUG=-all
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -1,6 +1,8 @@
 // Entry points of the DLL and its class table.
 #include "Module.h"
+#include "ServerRegistration.h"
 #include "QxFVCallback.h"
+#include "aboutprp/CAboutProperties.h"
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
 #include "callback/CTransformPS.h"
@@ -20,6 +22,7 @@ struct ClassEntry
 
 const ClassEntry g_ClassFactories[] = {
     { &CLSID_QxFVCallback, &CMFTCallback::CreateInstance },
+    { &CLSID_QxFVCallbackAbout, &CAboutProperties::CreateInstance },
 };
 }
 
@@ -49,4 +52,14 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 STDAPI DllCanUnloadNow()
 {
     return g_serverLocks == 0 ? S_OK : S_FALSE;
+}
+
+STDAPI DllRegisterServer()
+{
+    return RegisterServer(g_hModule);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return UnregisterServer();
 }

@@ -50,6 +50,12 @@ TEST_P(AnswerTest, AnswersKeepDropOrReplaceFrames)
         const ExpectedFrame& expected = c.frames[n];
         FrameResult result = RunFrame(static_cast<BYTE>(n + 1));
         ASSERT_EQ(expected.hr, result.hr);
+        // Whatever the buffers' earlier roles, the callback sees this frame's input.
+        const std::vector<CallRecord> calls = pCallback->Calls();
+        if (calls.size() > n)
+        {
+            EXPECT_EQ(PatternBytes(kFrameBytes, static_cast<BYTE>(n + 1)), calls[n].pixels);
+        }
         if (expected.hr != S_OK) continue;
         EXPECT_EQ(expected.bDiscontinuity, result.bDiscontinuity);
         if (expected.content == Content::Zeros) EXPECT_EQ(std::vector<BYTE>(kFrameBytes, 0), result.pixels);
@@ -74,6 +80,18 @@ const AnswerCase kAnswers[] = {
     { "FailureChangesNothing", { E_FAIL, LAST }, { { E_FAIL, Content::Zeros, 0, false }, { S_OK, Content::Zeros, 0, false } } },
     { "DropThenFailureKeepsTheMark", { DROP, E_FAIL, OK },
       { { DROPPED, Content::Zeros, 0, false }, { E_FAIL, Content::Zeros, 0, false }, { S_OK, Content::Drawn, 2, true } } },
+    { "DrawnFrameRepeatedThreeTimes", { OK, LAST, LAST, LAST },
+      { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::LastKept, 0, false },
+        { S_OK, Content::LastKept, 0, false }, { S_OK, Content::LastKept, 0, false } } },
+    { "RepeatFollowsTheNewestKeep", { OK, OK, OK, LAST, OK, LAST },
+      { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::Drawn, 1, false }, { S_OK, Content::Drawn, 2, false },
+        { S_OK, Content::LastKept, 2, false }, { S_OK, Content::Drawn, 4, false }, { S_OK, Content::LastKept, 4, false } } },
+    { "KeepRepeatAlternating", { OK, LAST, OK, LAST },
+      { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::LastKept, 0, false },
+        { S_OK, Content::Drawn, 2, false }, { S_OK, Content::LastKept, 2, false } } },
+    { "DropsBetweenKeepsKeepTheLastFrame", { OK, DROP, DROP, LAST, OK },
+      { { S_OK, Content::Drawn, 0, false }, { DROPPED, Content::Zeros, 0, false }, { DROPPED, Content::Zeros, 0, false },
+        { S_OK, Content::LastKept, 0, true }, { S_OK, Content::Drawn, 4, false } } },
     { "OtherSuccessGoesOnUnremembered", { 2, LAST }, { { S_OK, Content::Drawn, 0, false }, { S_OK, Content::Zeros, 0, false } } },
 };
 
@@ -103,10 +121,7 @@ TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
     Bind(pCallback->Unknown());
 
     const std::vector<BYTE> input = PatternBytes(kFrameBytes, 5);
-    std::vector<BYTE> flipped(kFrameBytes);
-    const UINT32 row = kWidth * 4;
-    for (UINT32 y = 0; y < kHeight; ++y)
-        std::memcpy(&flipped[y * row], &input[(kHeight - 1 - y) * row], row);
+    const std::vector<BYTE> flipped = FlippedRows(input, kWidth * 4);
 
     FrameResult result = RunFrame(input);
     ASSERT_EQ(S_OK, result.hr);
@@ -114,12 +129,13 @@ TEST_F(CallbackTest, OppositeRowOrdersAreFlippedBeforeTheCallback)
     EXPECT_EQ(flipped, result.pixels);
 }
 
-TEST_F(CallbackTest, WithoutACallbackNothingIsFlipped)
+// The host gets the row order of the type it asked for, callback or not.
+TEST_F(CallbackTest, WithoutACallbackTheRowsStillTakeTheOutputsOrder)
 {
     Negotiate(RowOrder::TopDown, RowOrder::BottomUp);
     FrameResult result = RunFrame(6);
     ASSERT_EQ(S_OK, result.hr);
-    EXPECT_EQ(PatternBytes(kFrameBytes, 6), result.pixels);
+    EXPECT_EQ(FlippedRows(PatternBytes(kFrameBytes, 6), kWidth * 4), result.pixels);
 }
 
 TEST_F(CallbackTest, BothInterfacesMeansTheFirst)

@@ -45,12 +45,37 @@ TEST(HostOptions, ParsesWhatTheUsageNames)
     EXPECT_EQ(30u, options.frames);
 }
 
+TEST(HostOptions, CreateRoutes)
+{
+    struct Case
+    {
+        const char* line;
+        CreateRoute expected;
+    } const cases[] = {
+        { "", CreateRoute::Dll },
+        { "--create dll --dll x.dll", CreateRoute::Dll },
+        { "--create cocreate", CreateRoute::CoCreate },
+        { "--create=enum", CreateRoute::Enum },
+    };
+    for (const Case& c : cases)
+    {
+        CHostOptions options;
+        std::string why;
+        ASSERT_EQ(S_OK, options.Parse(Split(c.line), &why)) << c.line << ": " << why;
+        EXPECT_EQ(c.expected, options.create) << c.line;
+        CreateRoute named = CreateRoute::Dll;
+        EXPECT_TRUE(ParseCreateRoute(CreateRouteName(c.expected), &named));
+        EXPECT_EQ(c.expected, named);
+    }
+}
+
 TEST(HostOptions, RefusesBadValuesWithAReason)
 {
     const char* const lines[] = {
         "--format rgb565", "--format", "--size 0x10", "--size 16385x10", "--size 10", "--size 10x-1",
         "--frames 0", "--frames 12a", "--frames 99999999999", "--drop 0", "--repeat -1", "--thread main",
         "--frobnicate", "--draw=1", "--out", "--out=", "a.bmp --size 10x10", "a.bmp --topdown",
+        "--create", "--create registry", "--create enum --dll x.dll",
     };
     for (const char* line : lines)
     {

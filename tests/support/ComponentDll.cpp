@@ -16,7 +16,26 @@ ComponentDll::ComponentDll()
         reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllGetClassObject")));
     m_pfnCanUnloadNow = reinterpret_cast<CanUnloadNowFn>(
         reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllCanUnloadNow")));
+    m_pfnRegisterServer = reinterpret_cast<ServerFn>(
+        reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllRegisterServer")));
+    m_pfnUnregisterServer = reinterpret_cast<ServerFn>(
+        reinterpret_cast<void*>(GetProcAddress(m_hModule, "DllUnregisterServer")));
 }
+
+std::string ComponentDll::Path() const
+{
+    char szPath[MAX_PATH] = "";
+    GetModuleFileNameA(m_hModule, szPath, MAX_PATH);
+    return szPath;
+}
+
+HRESULT ComponentDll::CallServer(ServerFn pfn)
+{
+    return pfn ? pfn() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+}
+
+HRESULT ComponentDll::RegisterServer() const { return CallServer(m_pfnRegisterServer); }
+HRESULT ComponentDll::UnregisterServer() const { return CallServer(m_pfnUnregisterServer); }
 
 HRESULT ComponentDll::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) const
 {

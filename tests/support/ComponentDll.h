@@ -4,6 +4,7 @@
 #include "util/ComPtr.h"
 
 #include <mftransform.h>
+#include <string>
 
 class ComponentDll
 {
@@ -14,6 +15,11 @@ public:
     HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) const;
     HRESULT CanUnloadNow() const;
     HMODULE Handle() const { return m_hModule; }
+    // The DLL's full path, as registration writes it.
+    std::string Path() const;
+
+    HRESULT RegisterServer() const;
+    HRESULT UnregisterServer() const;
 
     // Creates the transform through the class factory.
     HRESULT CreateTransform(IMFTransform** ppTransform) const;
@@ -23,8 +29,12 @@ private:
 
     using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
+    using ServerFn = HRESULT(STDAPICALLTYPE*)();
+    static HRESULT CallServer(ServerFn pfn);
 
     HMODULE m_hModule = nullptr;
     GetClassObjectFn m_pfnGetClassObject = nullptr;
     CanUnloadNowFn m_pfnCanUnloadNow = nullptr;
+    ServerFn m_pfnRegisterServer = nullptr;
+    ServerFn m_pfnUnregisterServer = nullptr;
 };

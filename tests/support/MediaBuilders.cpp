@@ -85,3 +85,12 @@ std::vector<BYTE> PatternBytes(size_t cb, BYTE seed)
     for (size_t i = 0; i < cb; ++i) bytes[i] = static_cast<BYTE>(seed + i * 7 + (i >> 8));
     return bytes;
 }
+
+std::vector<BYTE> FlippedRows(const std::vector<BYTE>& image, size_t cbRow)
+{
+    std::vector<BYTE> flipped(image.size());
+    const size_t rows = image.size() / cbRow;
+    for (size_t y = 0; y < rows; ++y)
+        std::memcpy(&flipped[y * cbRow], &image[(rows - 1 - y) * cbRow], cbRow);
+    return flipped;
+}

@@ -32,3 +32,5 @@ ComPtr<IMFSample> MakeEmptySample(DWORD cbMax);
 
 std::vector<BYTE> SampleBytes(IMFSample* pSample);
 std::vector<BYTE> PatternBytes(size_t cb, BYTE seed);
+// The same rows of cbRow bytes in the opposite order.
+std::vector<BYTE> FlippedRows(const std::vector<BYTE>& image, size_t cbRow);

@@ -106,6 +106,7 @@ HRESULT TestCallback::OnCall(int nInterface, BYTE* pFrame, LONGLONG pData, LONG 
     if (m_dwDelay) Sleep(m_dwDelay);
     if (pFrame && lSize > 0)
     {
+        if (m_bFill) std::memset(pFrame, m_fill, lSize);
         if (m_bDraw) std::memset(pFrame, 0xA0 + static_cast<int>(index), lSize < 4 ? lSize : 4);
         if (m_bStamp) pFrame[0] = m_stamp;
     }

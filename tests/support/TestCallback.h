@@ -38,6 +38,9 @@ public:
     void DrawIntoFrames(bool bDraw) { m_bDraw = bDraw; }
     // Writes this byte at the start of each frame.
     void SetStamp(BYTE stamp) { m_stamp = stamp; m_bStamp = true; }
+    // Writes this byte over the whole of each frame, after the gate (a call
+    // that outlived its wait still writes into the buffer it was given).
+    void FillFrames(BYTE fill) { m_fill = fill; m_bFill = true; }
     // Runs inside every call, before the answer.
     void SetHook(std::function<void(size_t callIndex)> hook) { m_hook = std::move(hook); }
     // Keeps a reference to another object for the callback's life (an
@@ -76,6 +79,8 @@ private:
     bool m_bDraw = false;
     BYTE m_stamp = 0;
     bool m_bStamp = false;
+    BYTE m_fill = 0;
+    bool m_bFill = false;
     std::function<void(size_t)> m_hook;
     ComPtr<IUnknown> m_pHeld;
     HANDLE m_hGate;

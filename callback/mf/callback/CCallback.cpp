@@ -1,12 +1,9 @@
 #include "callback/CCallback.h"
 
 #include "callback/CTransformPS.h"
-#include "callback/FlipVertical.h"
 #include "diagnostics/Trace.h"
-#include "util/BufferLock.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <mfapi.h>
 #include <mferror.h>
 
@@ -14,6 +11,14 @@ namespace
 {
 const double kUnitsPerSecond = 10000000.0;
 const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the stream's rate
+
+// The frame that goes on, with a reference for the pipeline.
+HRESULT GoesOn(IMFSample* pFrame, HRESULT hr, IMFSample** ppFrame)
+{
+    pFrame->AddRef();
+    *ppFrame = pFrame;
+    return hr;
+}
 }
 
 CCallback::CCallback()
@@ -42,38 +47,34 @@ void CCallback::ReleaseDispatcher()
     pDispatcher->Release();
 }
 
-HRESULT CCallback::DeliverToCallback(IMFSample* pSample)
+HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
 {
+    if (!pSample || !ppFrame) return E_POINTER;
+    *ppFrame = nullptr;
+
     CAutoLock lock(m_csCallback);
-    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return S_OK;
+    // Nobody looks at the frame: it goes on as it came.
+    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return GoesOn(pSample, S_OK, ppFrame);
 
-    HRESULT hr = S_OK;
-    if (m_bFlip && FAILED(hr = FlipSample(pSample))) return hr;
-
+    // The dispatcher may be replaced only after the call; this one made it.
+    CTransformPS* pDispatcher = m_pTransformPS;
     m_bInCallback = TRUE;
-    const HRESULT hrCallback = m_pTransformPS->CallReceiveProc(
+    const HRESULT hrCallback = pDispatcher->CallReceiveProc(
         pSample, static_cast<LONG>(m_outFormat.nWidth), static_cast<LONG>(std::labs(m_outFormat.nHeight)),
         static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0);
+    // A call that outlived its wait may still write into this buffer: it must
+    // never carry a later frame.
+    if (pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
     ApplyPendingCallbacks();
     m_bInCallback = FALSE;
 
-    return ApplyAnswer(pSample, hrCallback);
+    return ApplyAnswer(pSample, hrCallback, ppFrame);
 }
 
 bool CCallback::IsCallbackBound()
 {
     CAutoLock lock(m_csCallback);
     return (m_pUserCallback || m_pUserCallback2) && m_pTransformPS;
-}
-
-HRESULT CCallback::FlipSample(IMFSample* pSample)
-{
-    ComPtr<IMFMediaBuffer> pBuffer;
-    HRESULT hr = pSample->ConvertToContiguousBuffer(&pBuffer);
-    if (FAILED(hr)) return hr;
-    CBufferLock lock(pBuffer.Get());
-    if (FAILED(hr = lock.Lock())) return hr;
-    return FlipVertical(m_outFormat.nWidth, m_outFormat.nHeight, m_outFormat.nBitCount, lock.Data(), lock.MaxLength());
 }
 
 // Bindings recorded by the handler while the callback ran on this thread.
@@ -93,35 +94,42 @@ void CCallback::ApplyPendingCallbacks()
     if (bReplaced && m_pTransformPS) m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
 }
 
-HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback)
+HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame)
 {
-    if (hrCallback != VDCALBK_ERR_OK && hrCallback != VDCALBK_ERR_DROP && hrCallback != VDCALBK_ERR_DELIVERLASTFRAME)
-        return hrCallback;
-
-    ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(pSample->ConvertToContiguousBuffer(&pBuffer))) return hrCallback;
-    CBufferLock lock(pBuffer.Get());
-    if (FAILED(lock.Lock())) return hrCallback;
-
-    if (hrCallback == VDCALBK_ERR_DROP)
+    switch (hrCallback)
     {
+    case VDCALBK_ERR_DROP:
         m_bDiscontinuity = TRUE;
         return S_FALSE;
-    }
 
-    // Both copies move one image; neither buffer may be shorter than that.
-    const DWORD cbImage = m_outFormat.cbSample;
-    if (!m_lastFrame.Data() || m_lastFrame.Size() < cbImage || lock.MaxLength() < cbImage)
-        return MF_E_BUFFERTOOSMALL;
-    if (hrCallback == VDCALBK_ERR_OK) std::memcpy(m_lastFrame.Data(), lock.Data(), cbImage);
-    else std::memcpy(lock.Data(), m_lastFrame.Data(), cbImage);
+    case VDCALBK_ERR_OK:
+        // The working buffer itself becomes the last frame: nothing is copied.
+        m_frames.KeepWorking();
+        MarkDiscontinuity(pSample);
+        return GoesOn(pSample, S_OK, ppFrame);
 
-    if (m_bDiscontinuity)
+    case VDCALBK_ERR_DELIVERLASTFRAME:
     {
-        pSample->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
-        m_bDiscontinuity = FALSE;
+        // The last frame goes on from its own buffer and stays as it was.
+        ComPtr<IMFSample> pLast;
+        const HRESULT hr = m_frames.GetLast(&pLast);
+        if (FAILED(hr)) return hr;
+        MarkDiscontinuity(pSample);
+        *ppFrame = pLast.Detach();
+        return S_OK;
     }
-    return S_OK;
+
+    default:
+        // Failures are the pipeline's; other successes go on unremembered.
+        return FAILED(hrCallback) ? hrCallback : GoesOn(pSample, hrCallback, ppFrame);
+    }
+}
+
+void CCallback::MarkDiscontinuity(IMFSample* pSample)
+{
+    if (!m_bDiscontinuity) return;
+    pSample->SetUINT32(MFSampleExtension_Discontinuity, TRUE);
+    m_bDiscontinuity = FALSE;
 }
 
 HRESULT CCallback::SetPositionBase(LONGLONG rtStart, LONGLONG /*rtStop*/, double /*rate*/)

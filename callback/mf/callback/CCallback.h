@@ -4,27 +4,59 @@
 // the position. Its IUnknown is the transform's.
 
 #include "QxFVCallback.h"
+#include "callback/CFrameBuffers.h"
 #include "mf/MyAttributes.h"
 #include "mf/MyAttributesCallback.h"
 #include "transform/VideoTypeRules.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
-#include "util/GlobalBlock.h"
+#include "util/SlimLock.h"
 
 #include <mfobjects.h>
+#include <ocidl.h>
 
 class CTransformPS;
+class CTypeInfoCache;
 
-class CCallback : public MyAttributesCallback
+// IUnknown and the three palette members come from the transform.
+class CCallback : public IQxFVCallback, public ISpecifyPropertyPages, public MyAttributesCallback
 {
 public:
     CCallback();
     virtual ~CCallback();
 
-    // The stage: runs on the working sample of every frame, under the
-    // transform lock. S_OK: the frame goes on; S_FALSE: it is dropped and the
-    // next frame that goes on is marked as a discontinuity.
-    HRESULT DeliverToCallback(IMFSample* pSample);
+    // IDispatch, served from the registered type library (CCallbackDispatch.cpp).
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                                            DISPID* rgDispId) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                     DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                                     UINT* puArgErr) override;
+
+    // IQxFVCallback (CCallbackAutomation.cpp; the settings members in CCallbackSettings.cpp).
+    HRESULT STDMETHODCALLTYPE put_ReceiveProcObj(IUnknown* newVal) override;
+    HRESULT STDMETHODCALLTYPE get_CurrentPosition(double* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_CurrentFramePosition(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_CallInSameThread(VARIANT_BOOL newVal) override;
+    HRESULT STDMETHODCALLTYPE get_CallInSameThread(VARIANT_BOOL* pbVal) override;
+    HRESULT STDMETHODCALLTYPE ResetToDefaults() override;
+    HRESULT STDMETHODCALLTYPE LoadAttributes() override;
+    HRESULT STDMETHODCALLTYPE SaveAttributes() override;
+
+    // ISpecifyPropertyPages: the About page.
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+
+    // The module's type information of IQxFVCallback (the benchmark compares
+    // its name cache with the type information's own lookup).
+    static CTypeInfoCache& TypeInfoCache();
+
+    // The stage: runs on the working sample of every frame (already in the
+    // output's row order), under the transform lock. S_OK and other successes:
+    // the frame in *ppFrame goes on (the working sample, or the last frame
+    // kept); S_FALSE: the frame is dropped and the next frame that goes on is
+    // marked as a discontinuity. The mark is set on pSample.
+    HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
 
     // Whether a frame would reach an application's callback now. Without one
     // the stage leaves every frame untouched.
@@ -41,9 +73,6 @@ public:
 
     // Settings (CCallbackSettings.cpp).
     HRESULT GetSettingsStore(IMFAttributes** ppAttributes);
-    HRESULT ResetToDefaults();
-    HRESULT LoadAttributes();
-    HRESULT SaveAttributes();
 
     // The settings-change handler: binds the callback object and applies the
     // calling-thread choice.
@@ -58,12 +87,18 @@ protected:
     OutputFormat m_outFormat;  // the frame description of the output type
     BOOL m_bFlip = FALSE;
     WORD m_wInBitCount = 0;
-    CGlobalBlock m_lastFrame;
+    // The working buffer and the last frame; used under the transform lock.
+    CFrameBuffers m_frames;
+
+    // Written by the OutputPalette property, read by the output types offered.
+    CSlimLock m_paletteLock;
+    RGBQUAD m_rgbPalette[256] = {};
+    BOOL m_bPaletteSet = FALSE;
 
 private:
-    HRESULT FlipSample(IMFSample* pSample);
     void ApplyPendingCallbacks();
-    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback);
+    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
+    void MarkDiscontinuity(IMFSample* pSample);
     HRESULT EnsureStore();
     struct ReleasedBindings;
     void BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);

@@ -174,6 +174,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
         if (!bDirect)
         {
             m_pSample = pSample;
+            m_pCallSample = pSample;
             m_lWidth = lWidth;
             m_lHeight = lHeight;
             m_lBitCount = lBitCount;
@@ -285,6 +286,13 @@ void CTransformPS::EndCall()
 {
     CAutoLock lock(m_csPS);
     m_bBusy = FALSE;
+    m_pCallSample = nullptr;
+}
+
+bool CTransformPS::IsHoldingSample(IMFSample* pSample)
+{
+    CAutoLock lock(m_csPS);
+    return pSample && m_bBusy && m_pCallSample == pSample;
 }
 
 void CTransformPS::ProcessMessages()

@@ -44,6 +44,10 @@ public:
     HRESULT CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
                             LONG lSize, LONG bTopDown);
 
+    // Whether a handed-over call that outlived its wait still has pSample: its
+    // callback may yet write into that sample's buffer.
+    bool IsHoldingSample(IMFSample* pSample);
+
     // The call itself, on the current thread. S_OK when no callback is bound.
     HRESULT InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
                               LONG lSize, LONG bTopDown);
@@ -114,6 +118,8 @@ private:
     volatile LONG m_bCallInSameThread = TRUE;
     // Under m_csPS: a call is outstanding (direct or handed over).
     BOOL m_bBusy = FALSE;
+    // Under m_csPS, identity only: the sample of the outstanding hand-off.
+    IMFSample* m_pCallSample = nullptr;
     // The frame's thread waits for the handed-over call. Cleared by one
     // interlocked exchange, by the thread that gives up or the call that ends.
     volatile LONG m_lWaiting = FALSE;

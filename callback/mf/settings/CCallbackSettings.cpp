@@ -45,7 +45,7 @@ HRESULT CCallback::EnsureStore()
 }
 
 // Both writes inside one lock: the handler runs once, at the unlock.
-HRESULT CCallback::ResetToDefaults()
+HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 {
     if (!m_pSettings) return E_NOTIMPL;
     m_pSettings->LockStore();
@@ -55,7 +55,7 @@ HRESULT CCallback::ResetToDefaults()
     return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CCallback::LoadAttributes()
+HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 {
     HRESULT hr = EnsureStore();
     if (FAILED(hr)) return hr;
@@ -72,7 +72,7 @@ HRESULT CCallback::LoadAttributes()
     return m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
 }
 
-HRESULT CCallback::SaveAttributes()
+HRESULT STDMETHODCALLTYPE CCallback::SaveAttributes()
 {
     if (!m_pSettings) return E_NOTIMPL;
     return SaveSettingsToRegistry(m_pSettings.Get());

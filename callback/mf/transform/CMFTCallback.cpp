@@ -39,13 +39,18 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::QueryInterface(REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IMFTransform)
-    {
         *ppv = static_cast<IMFTransform*>(this);
-        AddRef();
-        return S_OK;
+    else if (riid == IID_IDispatch || riid == IID_IQxFVCallback)
+        *ppv = static_cast<IQxFVCallback*>(this);
+    else if (riid == IID_ISpecifyPropertyPages)
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
+    else
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
 }
 
 ULONG STDMETHODCALLTYPE CMFTCallback::AddRef()

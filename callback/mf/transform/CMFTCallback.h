@@ -5,6 +5,7 @@
 #include "callback/CCallback.h"
 #include "transform/VideoTypeRules.h"
 #include "mf/BaseObject.h"
+#include "mf/FrameCopy.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 
@@ -53,11 +54,19 @@ public:
     HRESULT STDMETHODCALLTYPE ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
                                             MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus) override;
 
+    // IQxFVCallback: the palette members (CMFTCallbackPalette.cpp).
+    HRESULT STDMETHODCALLTYPE get_InputPalette(VARIANT* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_OutputPalette(VARIANT newVal) override;
+    HRESULT STDMETHODCALLTYPE get_OutputPalette(VARIANT* pVal) override;
+
     // Asks the host to renegotiate the output type before the next frame.
     void RaiseFormatChange();
 
     // Read by tests: the state that the stage and the pipeline rely on.
     BOOL FlipForTesting() const { return m_bFlip; }
+    // The benchmark compares both ways of storing into the host's buffers.
+    void SetStreamingToHostForTesting(bool bStreaming) { m_frameCopy.SetStreamingToHost(bStreaming); }
+    bool StreamsToHostForTesting() const { return m_frameCopy.StreamsToHost(); }
 
 private:
     CMFTCallback();
@@ -69,13 +78,14 @@ private:
     HRESULT ApplyInputType(IMFMediaType* pmt);
     HRESULT ApplyOutputType(IMFMediaType* pmt, BOOL bFlip);
     void ValidateTypePair();
+    // Palette helpers (CMFTCallbackPalette.cpp).
+    void StorePalette(const void* pData, ULONGLONG cbData);
+    HRESULT ApplyOutputPalette(IMFMediaType* pType);
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
-    HRESULT PrepareWorkSample();
-    HRESULT CopySampleData(IMFSample* pSource, IMFSample* pDestination);
+    HRESULT CopySampleData(IMFSample* pSource, IMFSample* pDestination, bool bFlip, FrameTarget target);
     HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
-    void ReleaseWorkSample();
 
     volatile LONG m_nRefCount = 1;
 
@@ -96,7 +106,6 @@ private:
     // Raised by the automation interface without the transform lock.
     volatile LONG m_bFormatChanged = FALSE;
 
-    // The working sample, reused from frame to frame while nothing else holds it.
-    ComPtr<IMFSample> m_pWorkSample;
-    ComPtr<IMFMediaBuffer> m_pWorkBuffer;
+    // How a frame of the input type is copied; chosen when the type is set.
+    CFrameCopy m_frameCopy;
 };

@@ -4,18 +4,6 @@
 #include "util/BufferLock.h"
 
 #include <mfapi.h>
-#include <cstring>
-
-namespace
-{
-// True while some other holder (a hand-off of the dispatcher that outlived its
-// wait) still references the sample.
-bool IsSharedElsewhere(IMFSample* pSample)
-{
-    pSample->AddRef();
-    return pSample->Release() > 1;
-}
-}
 
 HRESULT STDMETHODCALLTYPE CMFTCallback::ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
 {
@@ -96,21 +84,22 @@ HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG*
 
 HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
 {
-    // Nobody looks at the frame: it goes straight to the output, one copy
-    // instead of two.
-    if (!IsCallbackBound()) return CopySampleData(pInput, pOutput);
+    // Nobody looks at the frame: it goes straight to the output, one copy,
+    // in the output's row order.
+    if (!IsCallbackBound()) return CopySampleData(pInput, pOutput, m_bFlip, FrameTarget::Host);
 
-    HRESULT hr = PrepareWorkSample();
+    ComPtr<IMFSample> pWork;
+    HRESULT hr = m_frames.GetWorking(m_inFormat.cbImage, &pWork);
     if (FAILED(hr)) return hr;
-    // Keep the working sample alive even if the stage drops the cached one.
-    ComPtr<IMFSample> pWork(m_pWorkSample.Get());
+    // The rows are put into the output's order on the way in: the callback
+    // sees the picture as the host will.
+    if (FAILED(hr = CopySampleData(pInput, pWork.Get(), m_bFlip, FrameTarget::Private))) return hr;
 
-    if (FAILED(hr = CopySampleData(pInput, pWork.Get()))) return hr;
-
-    hr = DeliverToCallback(pWork.Get());
+    ComPtr<IMFSample> pFrame;
+    hr = DeliverToCallback(pWork.Get(), &pFrame);
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
-    if (FAILED(hr = CopySampleData(pWork.Get(), pOutput))) return hr;
+    if (FAILED(hr = CopySampleData(pFrame.Get(), pOutput, false, FrameTarget::Host))) return hr;
 
     UINT32 bDiscontinuity = FALSE;
     if (SUCCEEDED(pWork->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity)) && bDiscontinuity)
@@ -118,44 +107,12 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     return S_OK;
 }
 
-// The working sample carries nothing from one frame to the next but its
-// buffer; a fresh one is made when the input type changed or when a late
-// hand-off may still write into the previous one.
-HRESULT CMFTCallback::PrepareWorkSample()
-{
-    if (m_pWorkSample && IsSharedElsewhere(m_pWorkSample.Get())) ReleaseWorkSample();
-
-    if (m_pWorkSample)
-    {
-        HRESULT hr = m_pWorkSample->DeleteAllItems();
-        if (FAILED(hr)) return hr;
-        return m_pWorkBuffer->SetCurrentLength(0);
-    }
-
-    ComPtr<IMFSample> pSample;
-    HRESULT hr = MFCreateSample(&pSample);
-    if (FAILED(hr)) return hr;
-    ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(hr = MFCreateMemoryBuffer(m_inFormat.cbImage, &pBuffer))) return hr;
-    if (FAILED(hr = pSample->AddBuffer(pBuffer.Get()))) return hr;
-
-    m_pWorkSample = std::move(pSample);
-    m_pWorkBuffer = std::move(pBuffer);
-    return S_OK;
-}
-
-void CMFTCallback::ReleaseWorkSample()
-{
-    m_pWorkSample.Reset();
-    m_pWorkBuffer.Reset();
-}
-
-// Copies one frame as one block. The frame length never exceeds either
-// buffer: a buffer too small fails the frame.
-HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, IMFSample* pDestination)
+// Copies one frame, the rows reversed when bFlip is set. The frame length
+// never exceeds either buffer: a buffer too small fails the frame.
+HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, IMFSample* pDestination, bool bFlip, FrameTarget target)
 {
     if (!pSource || !pDestination) return E_POINTER;
-    const DWORD cbFrame = m_inFormat.cbFrame;
+    const DWORD cbFrame = m_frameCopy.FrameBytes();
 
     ComPtr<IMFMediaBuffer> pSourceBuffer, pDestinationBuffer;
     HRESULT hr = pSource->ConvertToContiguousBuffer(&pSourceBuffer);
@@ -169,7 +126,7 @@ HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, IMFSample* pDestination
 
     if (sourceLock.MaxLength() < cbFrame || destinationLock.MaxLength() < cbFrame) return MF_E_BUFFERTOOSMALL;
 
-    std::memcpy(destinationLock.Data(), sourceLock.Data(), cbFrame);
+    m_frameCopy.Copy(destinationLock.Data(), sourceLock.Data(), bFlip, target);
     pDestinationBuffer->SetCurrentLength(cbFrame);
     return S_OK;
 }

@@ -55,7 +55,13 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::GetOutputAvailableType(DWORD dwOutputStr
     if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!m_pInType) return MF_E_TRANSFORM_TYPE_NOT_SET;
     if (dwTypeIndex > 0) return MF_E_NO_MORE_TYPES;
-    return CloneMediaType(m_pInType.Get(), ppType);
+
+    ComPtr<IMFMediaType> pType;
+    HRESULT hr = CloneMediaType(m_pInType.Get(), &pType);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = ApplyOutputPalette(pType.Get()))) return hr;
+    *ppType = pType.Detach();
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CMFTCallback::GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
@@ -150,7 +156,8 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
     m_pInType = pmt;
     m_inFormat = format;
     m_wInBitCount = format.wBitCount;
-    ReleaseWorkSample();  // sized for the previous type
+    m_frameCopy.SetLayout(format.cbRow, format.cbRow ? format.cbFrame / format.cbRow : 0);
+    m_frames.LetGoOfWorking();  // sized for the previous type
     ValidateTypePair();
     return S_OK;
 }
@@ -163,12 +170,9 @@ HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt, BOOL bFlip)
     if (FAILED(hr)) return hr;
     if (m_pInType && !FormatsFit(m_inFormat, format)) return MF_E_INVALIDMEDIATYPE;
 
-    CGlobalBlock lastFrame;
-    if (FAILED(hr = lastFrame.Allocate(format.cbSample))) return hr;
-
     m_pOutType = pmt;
     m_outFormat = format;
-    m_lastFrame.Swap(lastFrame);
+    m_frames.ForgetLast();  // no frame kept for this type yet
     // Matched already, sizes included: frames may flow whenever an input type is set.
     m_hrTypePair = m_pInType ? S_OK : MF_E_TRANSFORM_TYPE_NOT_SET;
     if (m_pInType) m_bFlip = bFlip;

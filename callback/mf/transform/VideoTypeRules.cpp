@@ -109,6 +109,7 @@ HRESULT DeriveInputFormat(IMFMediaType* pmt, InputFormat* pFormat)
     InputFormat format;
     format.wBitCount = bmi.biBitCount;
     if (FAILED(hr = ToUInt32(DibImageBytes(format.wBitCount, width, height), &format.cbFrame))) return hr;
+    if (FAILED(hr = ToUInt32(DibRowBytes(format.wBitCount, width), &format.cbRow))) return hr;
 
     UINT32 cbSampleSize = 0;
     if (SUCCEEDED(pmt->GetUINT32(MF_MT_SAMPLE_SIZE, &cbSampleSize)) && cbSampleSize != 0)

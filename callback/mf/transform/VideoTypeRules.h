@@ -23,6 +23,7 @@ struct InputFormat
     WORD wBitCount = 0;
     UINT32 cbImage = 0;  // the working buffer's size
     UINT32 cbFrame = 0;  // the DIB image that each copy moves
+    UINT32 cbRow = 0;    // one of its rows; cbFrame / cbRow rows
 };
 
 struct OutputFormat

@@ -1,0 +1,350 @@
+// framepath: every mode of the frame path against the floor of the copies
+// that its behaviour strictly needs, done by hand in the same loop with the
+// same buffer roles (input, working buffer, last frame, output). All modes and
+// floors of one size run interleaved frame by frame; each row prints medians
+// and the ratio transform / floor.
+#include "Benchmark.h"
+#include "BenchCallback.h"
+#include "BenchMedia.h"
+#include "BenchOwnerThread.h"
+#include "FramePathPeer.h"
+#include "platform/ProcessorCache.h"
+#include "transform/CMFTCallback.h"
+#include "util/BufferLock.h"
+#include "util/StreamingCopy.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const HRESULT OK = VDCALBK_ERR_OK, DROP = VDCALBK_ERR_DROP, LAST = VDCALBK_ERR_DELIVERLASTFRAME;
+
+// Memory of the same kind as the transform's buffers (the platform's memory
+// buffers), locked for its whole life, so that the floor and the transform
+// copy between equally placed blocks.
+class BenchBlock
+{
+public:
+    explicit BenchBlock(DWORD cb, BYTE fill)
+    {
+        if (FAILED(MFCreateMemoryBuffer(cb, &m_pBuffer)) || FAILED(m_pBuffer->Lock(&m_pData, nullptr, nullptr)))
+            return;
+        std::memset(m_pData, fill, cb);
+    }
+    ~BenchBlock() { if (m_pData) m_pBuffer->Unlock(); }
+    BenchBlock(const BenchBlock&) = delete;
+    BenchBlock& operator=(const BenchBlock&) = delete;
+    BYTE* Data() const { return m_pData; }
+
+private:
+    ComPtr<IMFMediaBuffer> m_pBuffer;
+    BYTE* m_pData = nullptr;
+};
+
+// The hand-made floor: plain block copies between buffers of the frame's size.
+struct Floor
+{
+    DWORD cbFrame = 0;
+    DWORD cbRow = 0;
+    const BYTE* pInput = nullptr;
+    BYTE* pOutput = nullptr;
+    BYTE* pWork = nullptr;
+    BYTE* pLast = nullptr;
+    BenchOwnerThread* pOwner = nullptr;
+
+    void In() { std::memcpy(pWork, pInput, cbFrame); }
+    void InFlipped()
+    {
+        const DWORD rows = cbFrame / cbRow;
+        for (DWORD y = 0; y < rows; ++y)
+            std::memcpy(pWork + y * cbRow, pInput + (rows - 1 - y) * cbRow, cbRow);
+    }
+    void OutKept()
+    {
+        std::memcpy(pOutput, pWork, cbFrame);
+        std::swap(pWork, pLast);  // the rotation: a kept frame costs no copy
+    }
+    void OutRepeated() { std::memcpy(pOutput, pLast, cbFrame); }
+};
+
+using FloorStep = void (*)(Floor&, int nFrame);
+
+void OneCopy(Floor& f, int) { std::memcpy(f.pOutput, f.pInput, f.cbFrame); }
+void TwoCopies(Floor& f, int) { f.In(); f.OutKept(); }
+void TwoCopiesAndRead(Floor& f, int)
+{
+    f.In();
+    BenchCallback::ReadFrame(f.pWork, static_cast<LONG>(f.cbFrame));
+    f.OutKept();
+}
+void RepeatEverySecond(Floor& f, int n)
+{
+    f.In();
+    if (n % 2) f.OutRepeated();
+    else f.OutKept();
+}
+void DropEverySecond(Floor& f, int n)
+{
+    f.In();
+    if (n % 2 == 0) f.OutKept();
+}
+void FlippedTwoCopies(Floor& f, int) { f.InFlipped(); f.OutKept(); }
+void TwoCopiesAndRoundTrip(Floor& f, int) { f.In(); f.pOwner->RoundTrip(); f.OutKept(); }
+
+double TimeFloor(FloorStep step, Floor& floor, int nFrame)
+{
+    const double start = NowMicroseconds();
+    step(floor, nFrame);
+    return NowMicroseconds() - start;
+}
+
+struct Mode
+{
+    const char* name;
+    bool bBound;
+    std::vector<HRESULT> answers;
+    bool bRead;
+    bool bFlip;
+    bool bOwner;
+    const char* floorName;
+    FloorStep floor;
+    double target;
+};
+
+const Mode kModes[] = {
+    { "no callback", false, {}, false, false, false, "1 copy", &OneCopy, 1.05 },
+    { "keep", true, { OK }, false, false, false, "2 copies", &TwoCopies, 1.05 },
+    { "read and keep", true, { OK }, true, false, false, "2 copies + read", &TwoCopiesAndRead, 1.05 },
+    { "repeat every 2nd", true, { OK, LAST }, false, false, false, "2 copies", &RepeatEverySecond, 1.05 },
+    { "drop every 2nd", true, { OK, DROP }, false, false, false, "2 or 1 copies", &DropEverySecond, 1.05 },
+    { "flip pair, keep", true, { OK }, false, true, false, "2 copies, flip", &FlippedTwoCopies, 1.05 },
+    { "owning thread keep", true, { OK }, false, false, true, "2 copies + trip", &TwoCopiesAndRoundTrip, 1.20 },
+};
+const size_t kModeCount = sizeof(kModes) / sizeof(kModes[0]);
+
+void Bind(IMFTransform* pTransform, const Mode& mode, BenchOwnerThread& owner)
+{
+    if (!mode.bBound) return;
+    ComPtr<IMFAttributes> pStore;
+    if (FAILED(pTransform->GetAttributes(&pStore))) return;
+    auto bind = [&] {
+        BenchCallback* pCallback = new (std::nothrow) BenchCallback(mode.answers, mode.bRead);
+        if (!pCallback) return;
+        pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, mode.bOwner ? 1 : 0);
+        pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback);
+        pCallback->Release();
+    };
+    if (mode.bOwner) owner.Run(bind);
+    else bind();
+}
+
+void ReadSample(IMFSample* pSample)
+{
+    ComPtr<IMFMediaBuffer> pBuffer;
+    if (FAILED(pSample->ConvertToContiguousBuffer(&pBuffer))) return;
+    CBufferLock lock(pBuffer.Get());
+    if (SUCCEEDED(lock.Lock())) BenchCallback::ReadFrame(lock.Data(), static_cast<LONG>(lock.MaxLength()));
+}
+
+struct Timings
+{
+    std::vector<double> transform, floor;
+};
+
+void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer)
+{
+    DWORD cbFrame = 0;
+    ComPtr<IMFTransform> transforms[kModeCount];
+    for (size_t m = 0; m < kModeCount; ++m)
+    {
+        transforms[m] = MakeBenchTransform(size, &cbFrame, kModes[m].bFlip);
+        if (!transforms[m]) return;
+        Bind(transforms[m].Get(), kModes[m], owner);
+    }
+    ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+
+    // Each mode's floor has buffers of its own, as each transform has its
+    // own working buffer and last frame; input and output are shared by all,
+    // as the samples are.
+    BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
+    std::vector<std::unique_ptr<BenchBlock>> blocks;
+    Floor floors[kModeCount];
+    for (Floor& floor : floors)
+    {
+        blocks.push_back(std::make_unique<BenchBlock>(cbFrame, 0));
+        blocks.push_back(std::make_unique<BenchBlock>(cbFrame, 0));
+        floor.cbFrame = cbFrame;
+        floor.cbRow = ((size.bitCount * size.width + 31) >> 3) & ~3u;
+        floor.pInput = input.Data();
+        floor.pOutput = output.Data();
+        floor.pWork = blocks[blocks.size() - 2]->Data();
+        floor.pLast = blocks.back()->Data();
+        floor.pOwner = &owner;
+        if (!floor.pInput || !floor.pOutput || !floor.pWork || !floor.pLast) return;
+    }
+
+    const bool bPeer = pPeer && pPeer->Start(size);
+    Timings timings[kModeCount];
+    std::vector<double> peerTimes[CFramePathPeer::kJobCount];
+    int failures = 0, skipped = 0;
+    const int iterations = IterationsFor(cbFrame);
+    for (int i = -4; i < iterations; ++i)
+    {
+        for (size_t m = 0; m < kModeCount; ++m)
+        {
+            // Whichever runs first after the previous mode pays for the caches
+            // that mode left behind: the two take turns at going first.
+            double tFrame = 0, tFloor = 0;
+            const bool bFloorFirst = i % 2 != 0;
+            if (bFloorFirst) tFloor = TimeFloor(kModes[m].floor, floors[m], i);
+            const HRESULT hr = TimeOneFrame(transforms[m].Get(), pInput.Get(), pOutput.Get(), &tFrame);
+            if (!bFloorFirst) tFloor = TimeFloor(kModes[m].floor, floors[m], i);
+            if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++failures;
+            // A frame the owning thread skipped would flatter the row.
+            if (kModes[m].bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++skipped;
+            if (i < 0) continue;
+            timings[m].transform.push_back(tFrame);
+            timings[m].floor.push_back(tFloor);
+        }
+        for (int j = 0; bPeer && j < CFramePathPeer::kJobCount; ++j)
+        {
+            double tPeer = 0;
+            if (!pPeer->TimeOneFrame(j, i, &tPeer)) ++failures;
+            if (i >= 0) peerTimes[j].push_back(tPeer);
+        }
+    }
+
+    auto* pObject = static_cast<CMFTCallback*>(transforms[0].Get());
+    std::printf("%s (%lu bytes, host copy: %s)\n", size.label, static_cast<unsigned long>(cbFrame),
+                pObject->StreamsToHostForTesting() ? "non-temporal stores" : "memcpy");
+    std::printf("  %-20s %12s  %-16s %10s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us", "ratio",
+                "target", "peer us", "tr/peer");
+    for (size_t m = 0; m < kModeCount; ++m)
+    {
+        const double tTransform = Median(timings[m].transform), tFloor = Median(timings[m].floor);
+        const int job = CFramePathPeer::JobFor(kModes[m].answers, kModes[m].bRead, kModes[m].bFlip, kModes[m].bOwner);
+        std::printf("  %-20s %12.1f  %-16s %10.1f %7.2f %7.2f", kModes[m].name, tTransform, kModes[m].floorName,
+                    tFloor, tTransform / tFloor, kModes[m].target);
+        if (bPeer && job >= 0)
+        {
+            const double tPeer = Median(peerTimes[job]);
+            std::printf(" %10.1f %9.2f", tPeer, tTransform / tPeer);
+        }
+        std::printf("\n");
+    }
+    if (bPeer) pPeer->Stop();
+    if (failures) std::printf("  (%d frames failed)\n", failures);
+    if (skipped) std::printf("  (%d owning-thread frames were skipped)\n", skipped);
+}
+
+// The copy routine alone: the CRT's memcpy against non-temporal stores, into
+// a destination that is not read again (the host's output), per frame size.
+void RunCopyRoutine()
+{
+    std::printf("copy routine, input to output (last-level cache %lu bytes; the host copy uses non-temporal\n"
+                "stores from %lu bytes)\n",
+                static_cast<unsigned long>(LastLevelCacheBytes()),
+                static_cast<unsigned long>(CFrameCopy::StreamingThreshold()));
+    std::printf("  %-18s %12s %14s %7s\n", "frame", "memcpy us", "streaming us", "ratio");
+    for (const FrameSize& size : g_BenchSizes)
+    {
+        const DWORD cbFrame = (((size.bitCount * size.width + 31) >> 3) & ~3u) * size.height;
+        std::vector<BYTE> input(cbFrame, 0x5A), output(cbFrame, 0);
+        std::vector<double> plain, streaming;
+        const int iterations = IterationsFor(cbFrame);
+        for (int i = -4; i < iterations; ++i)
+        {
+            double start = NowMicroseconds();
+            std::memcpy(output.data(), input.data(), cbFrame);
+            const double tPlain = NowMicroseconds() - start;
+            start = NowMicroseconds();
+            StreamingCopy(output.data(), input.data(), cbFrame);
+            StreamingFence();
+            const double tStreaming = NowMicroseconds() - start;
+            if (i < 0) continue;
+            plain.push_back(tPlain);
+            streaming.push_back(tStreaming);
+        }
+        const double p = Median(plain), s = Median(streaming);
+        std::printf("  %-18s %12.1f %14.1f %7.2f\n", size.label, p, s, s / p);
+    }
+    std::printf("\n");
+}
+
+// The same choice inside the transform: each size with the host's copy forced
+// to one way and to the other, without a callback and keeping every frame,
+// and once more with a host that reads the output right after the frame (as
+// an encoder or a renderer would), which cached stores would have served.
+struct HostCopyCase
+{
+    size_t nMode;
+    bool bHostReads;
+};
+
+const HostCopyCase kHostCopyCases[] = { { 0, false }, { 1, false }, { 0, true } };
+
+void RunHostCopyChoice(BenchOwnerThread& owner)
+{
+    std::printf("host copy inside the transform, memcpy against non-temporal stores\n");
+    std::printf("  %-18s %-24s %12s %14s %7s\n", "frame", "mode", "memcpy us", "streaming us", "ratio");
+    for (const FrameSize& size : g_BenchSizes)
+    {
+        for (const HostCopyCase& c : kHostCopyCases)
+        {
+            const size_t m = c.nMode;
+            DWORD cbFrame = 0;
+            ComPtr<IMFTransform> ways[2];
+            for (int way = 0; way < 2; ++way)
+            {
+                ways[way] = MakeBenchTransform(size, &cbFrame);
+                if (!ways[way]) return;
+                Bind(ways[way].Get(), kModes[m], owner);
+                static_cast<CMFTCallback*>(ways[way].Get())->SetStreamingToHostForTesting(way == 1);
+            }
+            ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+            std::vector<double> times[2];
+            const int iterations = IterationsFor(cbFrame);
+            for (int i = -4; i < iterations; ++i)
+            {
+                for (int way = 0; way < 2; ++way)
+                {
+                    double t = 0;
+                    const double start = NowMicroseconds();
+                    TimeOneFrame(ways[way].Get(), pInput.Get(), pOutput.Get(), &t);
+                    if (c.bHostReads) ReadSample(pOutput.Get());
+                    if (i >= 0) times[way].push_back(NowMicroseconds() - start);
+                }
+            }
+            const double plain = Median(times[0]), streaming = Median(times[1]);
+            const std::string mode = std::string(kModes[m].name) + (c.bHostReads ? ", host reads" : "");
+            std::printf("  %-18s %-24s %12.1f %14.1f %7.2f\n", size.label, mode.c_str(), plain, streaming,
+                        streaming / plain);
+        }
+    }
+    std::printf("\n");
+}
+
+void Run()
+{
+    RunCopyRoutine();
+    BenchOwnerThread owner;
+    RunHostCopyChoice(owner);
+    CFramePathPeer peer;
+    std::printf("peer: %s\n", peer.Describe());
+    std::printf("ratio: transform / floor (target per row); tr/peer: transform / peer (target <= 0.90)\n\n");
+    for (const FrameSize& size : g_BenchSizes)
+    {
+        RunSize(size, owner, peer.Available() ? &peer : nullptr);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+BenchmarkRegistrar s_registrar("framepath", &Run);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The two private frame buffers of the callback stage, which swap roles: the
+// working buffer that the callback sees, and the last frame kept. A kept
+// frame's working buffer becomes the last frame and the previous last frame
+// the next working buffer, so keeping a frame copies nothing.
+
+#include "util/ComPtr.h"
+
+#include <mfobjects.h>
+
+class CFrameBuffers
+{
+public:
+    // The working sample for the next frame, with room for cbCapacity bytes,
+    // no attributes and no current length. Made anew when there is none or
+    // the one at hand is too small.
+    HRESULT GetWorking(DWORD cbCapacity, IMFSample** ppSample);
+
+    // The working frame is kept: it becomes the last frame, and the previous
+    // last frame becomes the next working buffer.
+    void KeepWorking();
+
+    // Something else (a hand-off that outlived its wait) may still write into
+    // the working buffer: it is let go and never taken into the rotation again.
+    // Also for a new input type, whose frames need a buffer of their own size.
+    void LetGoOfWorking();
+
+    // The last frame kept; before any, an all-zero frame of the working
+    // buffer's capacity.
+    HRESULT GetLast(IMFSample** ppSample);
+
+    // No frame has been kept for a new output type.
+    void ForgetLast();
+
+private:
+    static HRESULT MakeFrameSample(DWORD cbCapacity, bool bZeroed, ComPtr<IMFSample>& pOut);
+
+    ComPtr<IMFSample> m_pWorking;
+    DWORD m_cbWorking = 0;
+    ComPtr<IMFSample> m_pLast;
+    DWORD m_cbLast = 0;
+};

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix for the programs that must be seen on a display: a
+# copy of the headless prefix (files hard-linked, registry copied) with the
+# X11 graphics driver. With --fresh an existing one is thrown away first.
+set -euo pipefail
+source "$(dirname "$0")/wine-env.sh"
+HEADLESS="$WINEPREFIX"
+export WINEPREFIX="$QX_DISPLAY_PREFIX"
+
+if [ "${1:-}" = "--fresh" ]; then
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+fi
+[ -f "$WINEPREFIX/.display" ] && exit 0
+
+bash "$(dirname "$0")/wine-prefix.sh"
+rm -rf "$WINEPREFIX"
+cp -al "$HEADLESS" "$WINEPREFIX"
+for reg in "$WINEPREFIX"/*.reg; do
+  cp --remove-destination "$HEADLESS/$(basename "$reg")" "$reg"
+done
+rm -f "$WINEPREFIX/.headless"
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+wineserver -w
+touch "$WINEPREFIX/.display"
