@@ -27,9 +27,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$QX_ROOT/scripts/wine10-env.sh"
 
-# Under Wine 10, wine, wineserver, winepath and wineboot are those of the
-# chroot (scripts/wine10-bin), for these scripts and for every test script.
-QX_WINE10_BIN="$QX_ROOT/scripts/wine10-bin"
-PATH="$(qx_path_without "$QX_WINE10_BIN")"
-[ "$QX_WINE" = 10 ] && PATH="$QX_WINE10_BIN:$PATH"
+# The 64-bit and the Wine 10 lanes take wine, wineserver, winepath and
+# wineboot from scripts/wine-lane-bin, for these scripts and every test script.
+QX_LANE_BIN="$QX_ROOT/scripts/wine-lane-bin"
+PATH="$(qx_path_without "$QX_LANE_BIN")"
+if [ "$QX_WINE" = 10 ] || [ "$QX_ARCH" = x64 ]; then PATH="$QX_LANE_BIN:$PATH"; fi
 export PATH
