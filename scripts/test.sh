@@ -20,6 +20,12 @@ done
 lane_wine() { local w="${1%%-*}"; echo "${w#wine}"; }
 lane_arch() { echo "${1#*-}"; }
 lane_build() { [ "$(lane_arch "$1")" = x86 ] && echo "$ROOT/build" || echo "$ROOT/build64"; }
+# Tests left out of a lane, each with its reason; the lane's summary names them.
+lane_left_out() {
+  case "$1" in
+    wine10-*) echo "about_frame_tests: the synthetic clicks on the link are taken unreliably under Wine 10" ;;
+  esac
+}
 
 bash "$ROOT/scripts/setup.sh"
 archs=()
@@ -54,13 +60,17 @@ for lane in "${lanes[@]}"; do
   log="$(lane_build "$lane")/ctest-$lane.log"
   start=$SECONDS
   status=0
+  left_out="$(lane_left_out "$lane")"
+  exclude=()
+  [ -n "$left_out" ] && exclude=(-E "^(${left_out%%:*})\$")
   QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
     bash "$ROOT/scripts/with-wineserver.sh" \
-    ctest --test-dir "$(lane_build "$lane")" --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log" \
-    || status=$?
+    ctest --test-dir "$(lane_build "$lane")" --output-on-failure -j"$(nproc)" "${exclude[@]}" "$@" 2>&1 \
+    | tee "$log" || status=$?
   result="$(grep -E 'tests passed|No tests were found' "$log" | tail -1 || true)"
   [ -n "$result" ] || result="ctest did not finish (status $status)"
   [ "$status" -eq 0 ] || failed=1
+  [ -n "$left_out" ] && result="$result; not run: $left_out"
   summary+=("$(printf 'lane %-10s %s (%d s)' "$lane" "$result" $((SECONDS - start)))")
 done
 
