@@ -4,7 +4,8 @@
 # Usage: about-screenshot.sh [OUTPUT.png]   (default: out/about-page.png)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# QX_ARCH and QX_WINE choose the build and the Wine (scripts/wine-env.sh).
+source "$ROOT/scripts/wine-env.sh"
 out="$(realpath -m "${1:-$ROOT/out/about-page.png}")"
 mkdir -p "$(dirname "$out")"
 

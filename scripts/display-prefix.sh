@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
 HEADLESS="$WINEPREFIX"
-export WINEPREFIX="$BUILD_DIR/wineprefix-display"
+export WINEPREFIX="$QX_DISPLAY_PREFIX"
 
 if [ "${1:-}" = "--fresh" ]; then
   wineserver -k 2>/dev/null || true

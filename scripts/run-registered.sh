@@ -7,7 +7,8 @@
 # regsvr32 /u and nothing else.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-export BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# QX_ARCH and QX_WINE choose the build and the Wine (scripts/wine-env.sh).
+source "$ROOT/scripts/wine-env.sh"
 
 bash "$ROOT/scripts/build.sh"
 bash "$ROOT/scripts/wine-prefix.sh"

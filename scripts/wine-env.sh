@@ -1,8 +1,35 @@
-# Sourced by the scripts that run Windows programs: selects the project's own
-# headless 32-bit Wine prefix.
-: "${BUILD_DIR:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
-export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}"
-export WINEARCH=win32
+# Sourced by the scripts that run Windows programs: selects the lane's Wine
+# and the build's own headless prefix.
+#   QX_ARCH    x86 (default; a win32 prefix) or x64 (a win64 prefix, which
+#              runs 32-bit and 64-bit programs)
+#   QX_WINE    8 (default; Debian 12's own Wine) or 10 (Debian 13's, in the
+#              machine-wide chroot of scripts/wine10-chroot.sh)
+#   BUILD_DIR  the build whose programs run: build/ for x86, build64/ for x64
+QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export QX_ARCH="${QX_ARCH:-x86}"
+export QX_WINE="${QX_WINE:-8}"
+case "$QX_ARCH" in
+  x86) : "${BUILD_DIR:=$QX_ROOT/build}"; export WINEARCH=win32 ;;
+  x64) : "${BUILD_DIR:=$QX_ROOT/build64}"; export WINEARCH=win64 ;;
+  *) echo "QX_ARCH must be x86 or x64, not '$QX_ARCH'" >&2; return 1 ;;
+esac
+export BUILD_DIR
+case "$QX_WINE" in
+  8) QX_PREFIX="$BUILD_DIR/wineprefix" ;;
+  10) QX_PREFIX="$BUILD_DIR/wineprefix-wine10" ;;
+  *) echo "QX_WINE must be 8 or 10, not '$QX_WINE'" >&2; return 1 ;;
+esac
+export WINEPREFIX="${WINEPREFIX:-$QX_PREFIX}"
+# The lane's prefix for programs that must be seen on a display.
+export QX_DISPLAY_PREFIX="$QX_PREFIX-display"
 export WINEDEBUG=-all
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+source "$QX_ROOT/scripts/wine10-env.sh"
+
+# The 64-bit and the Wine 10 lanes take wine, wineserver, winepath and
+# wineboot from scripts/wine-lane-bin, for these scripts and every test script.
+QX_LANE_BIN="$QX_ROOT/scripts/wine-lane-bin"
+PATH="$(qx_path_without "$QX_LANE_BIN")"
+if [ "$QX_WINE" = 10 ] || [ "$QX_ARCH" = x64 ]; then PATH="$QX_LANE_BIN:$PATH"; fi
+export PATH

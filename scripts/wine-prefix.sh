@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Makes the headless Wine prefix: null graphics driver, no crash dialog.
+# Makes the lane's headless Wine prefix: null graphics driver, no crash dialog.
 # With --fresh an existing prefix is thrown away first.
 set -euo pipefail
 source "$(dirname "$0")/wine-env.sh"
+if [ "$QX_WINE" = 10 ]; then
+  bash "$QX_ROOT/scripts/wine10-chroot.sh"
+  bash "$QX_ROOT/scripts/wine10-mount.sh"
+fi
 
 if [ "${1:-}" = "--fresh" ]; then
   wineserver -k 2>/dev/null || true

@@ -3,7 +3,7 @@
 # with the X11 graphics driver and with a wineserver of its own, which ends
 # with the program.
 source "$(dirname "$0")/wine-env.sh"
-export WINEPREFIX="$BUILD_DIR/wineprefix-display"
+export WINEPREFIX="$QX_DISPLAY_PREFIX"
 [ -f "$WINEPREFIX/.display" ] || bash "$(dirname "$0")/display-prefix.sh" >/dev/null || exit 1
 
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '

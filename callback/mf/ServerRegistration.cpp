@@ -68,6 +68,7 @@ HRESULT UnregisterServer()
     UnregisterProgId(kQxFVCallbackProgId, kQxFVCallbackIndependentProgId);
     UnregisterObject(CLSID_QxFVCallback);
     UnregisterObject(CLSID_QxFVCallbackAbout);
-    UnRegisterTypeLib(LIBID_QxFVCallbackLib, 1, 0, 0, SYS_WIN32);
+    // A 64-bit process registered the library for win64.
+    UnRegisterTypeLib(LIBID_QxFVCallbackLib, 1, 0, 0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
     return S_OK;
 }

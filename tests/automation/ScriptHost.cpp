@@ -7,8 +7,10 @@ namespace
 {
 // The class of the platform's VBScript engine.
 DEFINE_GUID(CLSID_VBScriptEngine, 0xb54f3741, 0x5b07, 0x11cf, 0xa4, 0xb0, 0x00, 0xaa, 0x00, 0x4a, 0x55, 0xe8);
-// IActiveScriptParse of a 32-bit engine (not in the import libraries).
+// IActiveScriptParse of a 32-bit and of a 64-bit engine (not in the import
+// libraries): the interface has a different identifier in each.
 DEFINE_GUID(IID_ScriptParse32, 0xbb1a2ae2, 0xa4f9, 0x11cf, 0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64);
+DEFINE_GUID(IID_ScriptParse64, 0xc7ef7658, 0xe1ee, 0x480e, 0x97, 0xea, 0xd5, 0x2c, 0xb4, 0xd7, 0x6d, 0x17);
 }
 
 class ScriptHost::Site final : public IActiveScriptSite
@@ -93,7 +95,8 @@ HRESULT ScriptHost::Start()
     HRESULT hr = CoCreateInstance(CLSID_VBScriptEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
                                   reinterpret_cast<void**>(&m_pScript));
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = m_pScript->QueryInterface(IID_ScriptParse32, reinterpret_cast<void**>(&m_pParse))))
+    const GUID& iidParse = sizeof(void*) == 8 ? IID_ScriptParse64 : IID_ScriptParse32;
+    if (FAILED(hr = m_pScript->QueryInterface(iidParse, reinterpret_cast<void**>(&m_pParse))))
         return hr;
     if (FAILED(hr = m_pScript->SetScriptSite(m_pSite))) return hr;
     if (FAILED(hr = m_pParse->InitNew())) return hr;

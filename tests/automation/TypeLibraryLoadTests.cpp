@@ -116,6 +116,6 @@ TEST(TypeLibraryLoad, FailsUntilRegisteredThenLoadsOnceForAllThreads)
     EXPECT_EQ(VT_BOOL, V_VT(&result));
 
     // The library's registration goes with the private classes root.
-    UnRegisterTypeLib(LIBID_QxFVCallbackLib, 1, 0, 0, SYS_WIN32);
+    UnRegisterTypeLib(LIBID_QxFVCallbackLib, 1, 0, 0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
 }
 }

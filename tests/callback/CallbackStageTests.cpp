@@ -200,6 +200,7 @@ TEST_F(CallbackTest, WithoutACallbackTheRowsStillTakeTheOutputsOrder)
 
 TEST_F(CallbackTest, BothInterfacesMeansTheFirst)
 {
+    if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process takes the second form first (BindingFormTest)";
     Negotiate();
     ComPtr<TestCallback> pBoth = TestCallback::Create(TestCallback::Exposes::Both);
     ComPtr<TestCallback> pSecond = TestCallback::Create(TestCallback::Exposes::Callback2);
@@ -215,6 +216,60 @@ TEST_F(CallbackTest, BothInterfacesMeansTheFirst)
     EXPECT_LE(address32, LONG_MAX);
     EXPECT_EQ(static_cast<LONGLONG>(static_cast<LONG>(address64)), address64);
 }
+
+// Which form a bound object is called through in either architecture, and
+// that the frame it sees and draws into is the one that goes on.
+struct BindingCase
+{
+    const char* name;
+    TestCallback::Exposes exposes;
+    int nInterface32;  // 0: not called
+    int nInterface64;
+};
+
+class BindingFormTest : public CallbackTest, public testing::WithParamInterface<BindingCase> {};
+
+TEST_P(BindingFormTest, TheFormTheBuildPrefersSeesAndDrawsTheFrame)
+{
+    const BindingCase& c = GetParam();
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create(c.exposes);
+    pCallback->DrawIntoFrames(true);
+    Bind(pCallback->Unknown());
+    std::vector<BYTE> pixels = PatternBytes(kFrameBytes, 3);
+    const FrameResult result = RunFrame(pixels);
+    ASSERT_EQ(S_OK, result.hr);
+
+    const int nInterface = sizeof(void*) == 4 ? c.nInterface32 : c.nInterface64;
+    const std::vector<CallRecord> calls = pCallback->Calls();
+    if (nInterface == 0)
+    {
+        EXPECT_EQ(0u, calls.size());
+        EXPECT_EQ(pixels, result.pixels);
+        return;
+    }
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nInterface, calls[0].nInterface);
+    EXPECT_EQ(pixels, calls[0].pixels);
+    // A 64-bit process hands the 32-bit form only addresses below 2 GB.
+    if (nInterface == 1 && sizeof(void*) == 8)
+    {
+        EXPECT_GT(calls[0].pData, 0);
+        EXPECT_LE(calls[0].pData, LONG_MAX);
+    }
+    std::memset(pixels.data(), 0xA0, 4);
+    EXPECT_EQ(pixels, result.pixels);
+}
+
+const BindingCase kBindings[] = {
+    { "Both", TestCallback::Exposes::Both, 1, 2 },
+    { "OnlyTheFirst", TestCallback::Exposes::Callback, 1, 1 },
+    { "OnlyTheSecond", TestCallback::Exposes::Callback2, 2, 2 },
+    { "Neither", TestCallback::Exposes::Neither, 0, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, BindingFormTest, testing::ValuesIn(kBindings),
+                         [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
 
 // FlipVertical on its own: row sizes, odd heights, negative heights, bounds.
 struct FlipCase

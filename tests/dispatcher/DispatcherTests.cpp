@@ -3,12 +3,15 @@
 #include "Module.h"
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
+#include "support/HighAddressBuffer.h"
 #include "callback/CTransformPS.h"
 #include "mf/BaseObject.h"
 #include "support/MediaBuilders.h"
 #include "util/BufferLock.h"
+#include "util/LowAddressBlock.h"
 
 #include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <new>
 #include <tuple>
@@ -101,13 +104,33 @@ protected:
         return route == Route::OtherThread ? GetCurrentThreadId() : m_owner.ThreadId();
     }
 
-    BYTE* FrameAddress()
+    BYTE* FrameAddress() { return FrameAddress(m_pSample.Get()); }
+    static BYTE* FrameAddress(IMFSample* pSample)
     {
         ComPtr<IMFMediaBuffer> pBuffer;
-        if (FAILED(m_pSample->GetBufferByIndex(0, &pBuffer))) return nullptr;
+        if (FAILED(pSample->GetBufferByIndex(0, &pBuffer))) return nullptr;
         CBufferLock lock(pBuffer.Get());
         if (FAILED(lock.Lock())) return nullptr;
         return lock.Data();  // a memory buffer keeps its address
+    }
+
+    // The 32-bit form carries the frame's own address wherever a LONG can
+    // (always in a 32-bit process, below 2 GB in a 64-bit one); otherwise that
+    // of a copy below 2 GB, never a truncated one. Either way the callback
+    // sees the frame's pixels.
+    void ExpectLongFormAddress(const CallRecord& call, IMFSample* pSample)
+    {
+        const BYTE* pFrame = FrameAddress(pSample);
+        if (sizeof(void*) == 4 || CLowAddressBlock::Fits(pFrame))
+        {
+            EXPECT_EQ(static_cast<LONGLONG>(CTransformPS::AddressToLong(pFrame)), call.pData);
+        }
+        else
+        {
+            EXPECT_GT(call.pData, 0);
+            EXPECT_LE(call.pData, 0x7FFFFFFFll);
+        }
+        EXPECT_EQ(SampleBytes(pSample), call.pixels);
     }
 
     OwnerThread m_owner;
@@ -140,7 +163,7 @@ TEST_P(DispatcherRouteTest, CallbackRunsOnItsThreadAndItsResultPassesThrough)
     const CallRecord& call = calls[0];
     EXPECT_EQ(ExpectedThread(route), call.dwThreadId);
     EXPECT_EQ(1, call.nInterface);
-    EXPECT_EQ(static_cast<LONGLONG>(CTransformPS::AddressToLong(FrameAddress())), call.pData);
+    ExpectLongFormAddress(call, m_pSample.Get());
     EXPECT_EQ(kWidth, call.lWidth);
     EXPECT_EQ(kHeight, call.lHeight);
     EXPECT_EQ(kBitCount, call.lBitCount);
@@ -179,18 +202,111 @@ TEST_P(DispatcherInterfaceTest, OnlyTheBoundInterfaceIsCalledWithItsAddressForm)
     const std::vector<CallRecord> calls = m_pCallback->Calls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(nInterface, calls[0].nInterface);
-    const UINT_PTR address = reinterpret_cast<UINT_PTR>(FrameAddress());
-    // The 32-bit form seen as a 64-bit number, and the 64-bit form: both the
-    // address sign-extended on a 32-bit build.
-    const LONGLONG expected = sizeof(void*) == 4 ? static_cast<LONGLONG>(static_cast<INT32>(address))
-                                                 : static_cast<LONGLONG>(address);
-    EXPECT_EQ(expected, calls[0].pData);
+    // The 64-bit form: the address sign-extended on a 32-bit build, as it is
+    // on a 64-bit one.
+    if (nInterface == 1) ExpectLongFormAddress(calls[0], m_pSample.Get());
+    else EXPECT_EQ(static_cast<LONGLONG>(reinterpret_cast<INT_PTR>(FrameAddress())), calls[0].pData);
+}
+
+// A frame above 4 GB in a 64-bit process: the 64-bit form gets its address,
+// the 32-bit form a copy below 2 GB; what the callback draws lands in the frame.
+TEST_P(DispatcherInterfaceTest, FrameAbove4GBReachesTheCallbackWithoutTruncation)
+{
+    ComPtr<IMFSample> pHigh = HighAddressBuffer::MakeSample(PatternBytes(kSize, 9));
+    if (!pHigh) GTEST_SKIP() << "no memory above 4 GB in this process";
+    const int nInterface = GetParam();
+    if (nInterface == 1) m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    else m_pPS->SetCallbacks(nullptr, m_pCallback->AsCallback2());
+    m_pCallback->DrawIntoFrames(true);
+    const std::vector<BYTE> before = SampleBytes(pHigh.Get());
+
+    for (Route route : { Route::OtherThread, Route::HandOff })
+    {
+        m_pPS->SetCallInSameThread(route != Route::OtherThread);
+        EXPECT_EQ(S_OK, Frame(pHigh.Get())) << RouteName(route);
+    }
+
+    const std::vector<CallRecord> calls = m_pCallback->Calls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(nInterface, calls[0].nInterface);
+    EXPECT_EQ(before, calls[0].pixels);
+    if (nInterface == 1)
+    {
+        EXPECT_GT(calls[0].pData, 0);
+        EXPECT_LE(calls[0].pData, 0x7FFFFFFFll);
+    }
+    else
+    {
+        EXPECT_EQ(static_cast<LONGLONG>(reinterpret_cast<INT_PTR>(FrameAddress(pHigh.Get()))), calls[0].pData);
+    }
+    // Each call drew 0xA0 + its index over the first bytes.
+    std::vector<BYTE> after = before;
+    std::memset(after.data(), 0xA1, 4);
+    EXPECT_EQ(after, SampleBytes(pHigh.Get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BoundAs, DispatcherInterfaceTest, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string("IQxVUserCallback") + (info.param == 2 ? "2" : "");
                          });
+
+// Reserves every free region below 2 GB for its life: no copy can go there.
+class LowMemoryTaken
+{
+public:
+    LowMemoryTaken()
+    {
+        UINT_PTR address = 0x10000;
+        MEMORY_BASIC_INFORMATION mbi = {};
+        while (address < 0x80000000u && VirtualQuery(reinterpret_cast<void*>(address), &mbi, sizeof(mbi)))
+        {
+            const UINT_PTR end = reinterpret_cast<UINT_PTR>(mbi.BaseAddress) + mbi.RegionSize;
+            // Reservations start on 64 KB boundaries; less than that is of no use to anyone.
+            const UINT_PTR start = (address + 0xFFFF) & ~static_cast<UINT_PTR>(0xFFFF);
+            if (mbi.State == MEM_FREE && start < end && !Reserve(start, end - start))
+            {
+                // Some platforms refuse a large region as a whole: piece by piece then.
+                for (UINT_PTR piece = start; piece < end; piece += 0x10000)
+                    Reserve(piece, end - piece < 0x10000 ? end - piece : 0x10000);
+            }
+            address = end;
+        }
+    }
+    ~LowMemoryTaken()
+    {
+        for (void* p : m_regions) VirtualFree(p, 0, MEM_RELEASE);
+    }
+
+private:
+    bool Reserve(UINT_PTR start, UINT_PTR cb)
+    {
+        void* p = VirtualAlloc(reinterpret_cast<void*>(start), cb, MEM_RESERVE, PAGE_NOACCESS);
+        if (p) m_regions.push_back(p);
+        return p != nullptr;
+    }
+
+    std::vector<void*> m_regions;
+};
+
+// Nowhere to put a copy a LONG can reach: the frame passes as it is, uncalled.
+TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
+{
+    ComPtr<IMFSample> pHigh = HighAddressBuffer::MakeSample(PatternBytes(kSize, 9));
+    if (!pHigh) GTEST_SKIP() << "no memory above 4 GB in this process";
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    m_pPS->SetCallInSameThread(FALSE);
+    m_pCallback->DrawIntoFrames(true);
+    HRESULT hr = E_UNEXPECTED;
+    {
+        LowMemoryTaken taken;
+        CLowAddressBlock probe;
+        if (SUCCEEDED(probe.Reserve(kSize))) GTEST_SKIP() << "memory below 2 GB could not all be taken here";
+        hr = Frame(pHigh.Get());
+    }
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(0u, m_pCallback->CallCount());
+    EXPECT_EQ(PatternBytes(kSize, 9), SampleBytes(pHigh.Get()));
+}
 
 TEST(DispatcherAddress, HyperFormIsSignExtendedOnA32BitBuild)
 {

@@ -3,6 +3,9 @@
 #include "support/MediaBuilders.h"
 
 #include <amvideo.h>
+#include <dvdmedia.h>
+#include <mfapi.h>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mferror.h>
@@ -51,6 +54,51 @@ TEST_P(ConversionTest, VideoInfoHeaderFromTheType)
     EXPECT_EQ(nullptr, amt.pbFormat);
 }
 
+// The bitmap header of either format type the platform may choose.
+const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& amt)
+{
+    if (amt.formattype == FORMAT_VideoInfo && amt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        return &reinterpret_cast<const VIDEOINFOHEADER*>(amt.pbFormat)->bmiHeader;
+    if (amt.formattype == FORMAT_VideoInfo2 && amt.cbFormat >= sizeof(VIDEOINFOHEADER2))
+        return &reinterpret_cast<const VIDEOINFOHEADER2*>(amt.pbFormat)->bmiHeader;
+    return nullptr;
+}
+
+// The stand-in proven against the platform's own function, where that works.
+TEST_P(ConversionTest, PlatformFunctionGivesTheSameBitmapHeader)
+{
+    if (Platform::IsWineBefore9()) GTEST_SKIP() << "this platform's MFInitAMMediaTypeFromMFMediaType aborts";
+    const ConversionCase& c = GetParam();
+    ComPtr<IMFMediaType> pType = MakeVideoType(*c.pSubtype, c.width, c.height, c.order);
+    AM_MEDIA_TYPE ours = {};
+    AM_MEDIA_TYPE platform = {};
+    ASSERT_EQ(S_OK, Platform::ConvertRgbTypeToVideoInfo(pType.Get(), &ours));
+    ASSERT_EQ(S_OK, MFInitAMMediaTypeFromMFMediaType(pType.Get(), GUID_NULL, &platform));
+    // What the product does goes through the platform layer: the same function.
+    AM_MEDIA_TYPE layer = {};
+    ASSERT_EQ(S_OK, Platform::InitAMMediaTypeFromMFMediaType(pType.Get(), GUID_NULL, &layer));
+
+    // The fields the transform reads. The platform may name the subtype by
+    // its DirectShow identifier and give biWidth as the stride in pixels.
+    EXPECT_EQ(ours.majortype, platform.majortype);
+    EXPECT_EQ(ours.formattype, platform.formattype);
+    EXPECT_EQ(ours.cbFormat, platform.cbFormat);
+    EXPECT_EQ(platform.formattype, layer.formattype);
+    const BITMAPINFOHEADER* pOurs = BitmapHeader(ours);
+    const BITMAPINFOHEADER* pPlatform = BitmapHeader(platform);
+    ASSERT_NE(nullptr, pOurs);
+    ASSERT_NE(nullptr, pPlatform) << "format block of " << platform.cbFormat << " bytes";
+    EXPECT_EQ(pPlatform->biSize, pOurs->biSize);
+    EXPECT_EQ(pPlatform->biHeight, pOurs->biHeight);
+    EXPECT_EQ(pPlatform->biBitCount, pOurs->biBitCount);
+    EXPECT_EQ(pPlatform->biCompression, pOurs->biCompression);
+    EXPECT_EQ(pPlatform->biSizeImage, pOurs->biSizeImage);
+    EXPECT_EQ(pPlatform->biClrUsed, pOurs->biClrUsed);
+    Platform::FreeAMMediaType(&ours);
+    Platform::FreeAMMediaType(&platform);
+    Platform::FreeAMMediaType(&layer);
+}
+
 const ConversionCase kConversions[] = {
     { "Rgb32_BottomUp", &MFVideoFormat_RGB32, 64, 48, RowOrder::BottomUp, 32, 48, 64 * 4 * 48 },
     { "Rgb32_TopDown", &MFVideoFormat_RGB32, 64, 48, RowOrder::TopDown, 32, -48, 64 * 4 * 48 },
@@ -89,10 +137,13 @@ TEST(ConversionRules, TypesItCannotDescribeFail)
 
 TEST(PlatformDetection, WineBefore9IsDetectedOnlyUnderWine)
 {
-    HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
-    // This test bed is Wine 8, whose own conversion aborts: ours must be in use.
-    const bool bWine = GetProcAddress(hNtdll, "wine_get_version") != nullptr;
-    EXPECT_EQ(bWine, Platform::IsWineBefore9());
+    // The platform says which Wine it is, if any: before 9 its own conversion
+    // aborts, and ours must be in use.
+    using WineGetVersionFn = const char*(__cdecl*)();
+    auto pfnVersion = reinterpret_cast<WineGetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+    const bool bWineBefore9 = pfnVersion && std::atoi(pfnVersion()) < 9;
+    EXPECT_EQ(bWineBefore9, Platform::IsWineBefore9()) << (pfnVersion ? pfnVersion() : "not Wine");
 
     ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB24, 8, 2, RowOrder::TopDown);
     AM_MEDIA_TYPE amt = {};

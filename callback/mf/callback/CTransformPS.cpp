@@ -5,6 +5,7 @@
 #include "util/ModuleLock.h"
 #include "util/BufferLock.h"
 
+#include <cstring>
 #include <utility>
 
 namespace
@@ -285,9 +286,7 @@ HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lH
     hr = bufferLock.Lock();
     if (FAILED(hr)) return hr;
 
-    if (m_pUserCallback)
-        return m_pUserCallback->ReceiveProc(AddressToLong(bufferLock.Data()), lWidth, lHeight, lBitCount, lSize,
-                                            bTopDown);
+    if (m_pUserCallback) return InvokeLongForm(bufferLock, lWidth, lHeight, lBitCount, lSize, bTopDown);
     return m_pUserCallback2->ReceiveProc(AddressToHyper(bufferLock.Data()), lWidth, lHeight, lBitCount, lSize,
                                          bTopDown);
 }
@@ -297,6 +296,31 @@ bool CTransformPS::ClaimMessage()
     if (!InterlockedExchange(&m_lMessageOut, FALSE)) return false;
     InterlockedDecrement(&g_cQueuedCalls);
     return true;
+}
+
+HRESULT CTransformPS::InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                     LONG lSize, LONG bTopDown)
+{
+    if (sizeof(void*) == 4 || CLowAddressBlock::Fits(frame.Data()))
+        return m_pUserCallback->ReceiveProc(AddressToLong(frame.Data()), lWidth, lHeight, lBitCount, lSize,
+                                            bTopDown);
+
+    // A LONG cannot carry this address, and a truncated one would let the
+    // application write into unrelated memory: it works on a copy below 2 GB,
+    // which goes back into the frame afterwards.
+    const SIZE_T cbFrame = frame.MaxLength();
+    const SIZE_T cbBlock = lSize > 0 && static_cast<SIZE_T>(lSize) > cbFrame ? static_cast<SIZE_T>(lSize) : cbFrame;
+    if (FAILED(m_lowFrame.Reserve(cbBlock)))
+    {
+        Trace("\nCTransformPS.InvokeReceiveProc: no memory below 2 GB for the 32-bit address form;"
+              " the frame passes without a call");
+        return S_OK;
+    }
+    std::memcpy(m_lowFrame.Data(), frame.Data(), cbFrame);
+    const HRESULT hr = m_pUserCallback->ReceiveProc(AddressToLong(m_lowFrame.Data()), lWidth, lHeight, lBitCount,
+                                                    lSize, bTopDown);
+    std::memcpy(frame.Data(), m_lowFrame.Data(), cbFrame);
+    return hr;
 }
 
 void CTransformPS::OnCallMessage()

@@ -9,9 +9,12 @@
 #include "QxFVCallback.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
+#include "util/LowAddressBlock.h"
 
 #include <mfobjects.h>
 #include <windows.h>
+
+class CBufferLock;
 
 // A call handed to the owning thread: wParam 0, lParam the dispatcher.
 const UINT WM_TRANSFORMPS_CALL = WM_USER + 1000;
@@ -72,7 +75,9 @@ public:
 
     // The buffer address in the two forms the callback interfaces take. The
     // 64-bit form is sign-extended on a 32-bit build (0x80000000 becomes
-    // 0xFFFFFFFF80000000) and is the pointer's value on a 64-bit build.
+    // 0xFFFFFFFF80000000) and is the pointer's value on a 64-bit build. The
+    // 32-bit form keeps the low 32 bits: in a 64-bit process it is handed out
+    // only for addresses below 2 GB.
     static LONG AddressToLong(const void* pData);
     static LONGLONG AddressToHyper(const void* pData);
 
@@ -86,6 +91,11 @@ protected:
 private:
     CTransformPS(const CTransformPS&) = delete;
     CTransformPS& operator=(const CTransformPS&) = delete;
+
+    // The call through IQxVUserCallback, whose LONG carries the frame's
+    // address only below 2 GB; a 64-bit process may need the copy there.
+    HRESULT InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                           LONG bTopDown);
 
     // The outstanding call has ended: the dispatcher is idle again.
     void EndCall();
@@ -101,6 +111,9 @@ private:
     void OrphanWindow();
 
     ComPtr<IMFSample> m_pSample;
+    // The copy of the frame for IQxVUserCallback in a 64-bit process; used by
+    // the one outstanding call only.
+    CLowAddressBlock m_lowFrame;
     ComPtr<IQxVUserCallback> m_pUserCallback;
     ComPtr<IQxVUserCallback2> m_pUserCallback2;
     // Auto-reset; set when a handed-over call ends while its frame's thread

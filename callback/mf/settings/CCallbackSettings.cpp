@@ -9,6 +9,22 @@
 
 #include <new>
 
+namespace
+{
+// The callback form of the object, at most one of the two. A 32-bit process
+// takes IQxVUserCallback first. A 64-bit one takes IQxVUserCallback2 first:
+// its address is the frame's own, where the 32-bit form may need a copy of
+// the frame below 2 GB.
+void QueryUserCallback(IUnknown* pObject, ComPtr<IQxVUserCallback>& pCallback, ComPtr<IQxVUserCallback2>& pCallback2)
+{
+    const bool bSecondFirst = sizeof(void*) == 8;
+    if (bSecondFirst && SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&pCallback2))))
+        return;
+    if (SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&pCallback)))) return;
+    if (!bSecondFirst) pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&pCallback2));
+}
+}
+
 HRESULT CCallback::GetSettingsStore(IMFAttributes** ppAttributes)
 {
     if (!ppAttributes) return E_POINTER;
@@ -119,8 +135,7 @@ void CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRelease
         pReleased->pPending = std::move(m_pPendingCallback);
         pReleased->pPending2 = std::move(m_pPendingCallback2);
         if (!pObject) return;
-        if (FAILED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&m_pPendingCallback))))
-            pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&m_pPendingCallback2));
+        QueryUserCallback(pObject, m_pPendingCallback, m_pPendingCallback2);
         // Without a reference held, the identity alone could be reused by another object.
         if (!m_pPendingCallback && !m_pPendingCallback2) m_pLastCallbackObj = nullptr;
         return;
@@ -132,8 +147,7 @@ void CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRelease
     pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return;
 
-    if (FAILED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&m_pUserCallback))))
-        pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&m_pUserCallback2));
+    QueryUserCallback(pObject, m_pUserCallback, m_pUserCallback2);
     if (!m_pUserCallback && !m_pUserCallback2)
     {
         m_pLastCallbackObj = nullptr;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes the machine-wide Debian 13 chroot with Debian's Wine 10, once; later
+# runs reuse it. The stamp is written last, so a chroot without it (a run cut
+# off, a failed install) is thrown away and made again. A lock lets two runs
+# that start at once make it only once.
+set -euo pipefail
+source "$(dirname "$0")/wine10-env.sh"
+
+qx_chroot_ready && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO mkdir -p "$(dirname "$QX_CHROOT")"
+exec 9>"$QX_CHROOT.lock"
+flock 9
+# Another run may have finished it while this one waited for the lock.
+qx_chroot_ready && exit 0
+
+if ! command -v debootstrap >/dev/null; then
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
+fi
+
+echo "wine10: making the Debian 13 chroot in $QX_CHROOT (once per machine)"
+bash "$(dirname "$0")/wine10-mount.sh" --unmount
+# The project tree is bound in there: nothing is removed while anything is
+# still mounted below the chroot.
+if findmnt -rn -o TARGET | grep -q "^$QX_CHROOT/"; then
+  echo "wine10: $QX_CHROOT still has mounts; not removing it" >&2
+  exit 1
+fi
+$SUDO rm -rf --one-file-system "$QX_CHROOT"
+$SUDO debootstrap --variant=minbase trixie "$QX_CHROOT" "$QX_MIRROR" >"$QX_CHROOT.log" 2>&1 \
+  || { tail -20 "$QX_CHROOT.log"; exit 1; }
+in_root() { $SUDO chroot "$QX_CHROOT" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+  DEBIAN_FRONTEND=noninteractive "$@"; }
+{
+  in_root dpkg --add-architecture i386
+  in_root apt-get update -qq
+  in_root apt-get install -y -qq --no-install-recommends wine wine32:i386 wine64
+  in_root apt-get clean
+} >>"$QX_CHROOT.log" 2>&1 || { tail -20 "$QX_CHROOT.log"; exit 1; }
+# Wine needs /proc even to tell its version: proven working before the stamp.
+bash "$(dirname "$0")/wine10-mount.sh"
+version="$(in_root wine --version)" || { echo "wine10: Wine does not start in the chroot"; exit 1; }
+echo "$version" | $SUDO tee "$QX_CHROOT/.qxfv-ready.tmp" >/dev/null
+$SUDO mv "$QX_CHROOT/.qxfv-ready.tmp" "$QX_CHROOT/.qxfv-ready"
+echo "wine10: $version ready"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Mounts into the Wine 10 chroot what Wine and the tests need: /proc, /dev,
+# /dev/pts, /dev/shm, /tmp (X sockets of xvfb-run) and the project tree at its
+# own path. Idempotent; with --unmount takes everything down again.
+set -euo pipefail
+source "$(dirname "$0")/wine10-env.sh"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+if [ "${1:-}" = "--unmount" ]; then
+  [ -d "$QX_CHROOT" ] || exit 0
+  # Deepest first.
+  findmnt -rn -o TARGET | grep "^$QX_CHROOT/" | sort -r | while read -r m; do
+    $SUDO umount -l "$m" || true
+  done
+  exit 0
+fi
+
+bind() {
+  local src="$1" dst="$QX_CHROOT$1"
+  mountpoint -q "$dst" && return 0
+  $SUDO mkdir -p "$dst"
+  $SUDO mount --bind "$src" "$dst"
+}
+mountpoint -q "$QX_CHROOT/proc" || { $SUDO mkdir -p "$QX_CHROOT/proc"; $SUDO mount -t proc proc "$QX_CHROOT/proc"; }
+bind /dev
+bind /dev/pts
+bind /dev/shm
+bind /tmp
+bind "$ROOT"
