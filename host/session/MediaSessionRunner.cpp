@@ -23,6 +23,9 @@ HRESULT AddNode(IMFTopology* pTopology, MF_TOPOLOGY_TYPE type, IUnknown* pObject
 }
 
 // Waits for the next event without blocking for good.
+// How long MESessionEnded may take once the sink has presented the last frame.
+const DWORD kEndedGraceMs = 5000;
+
 HRESULT NextEvent(IMFMediaSession* pSession, DWORD maxQuietMs, const std::function<void()>& onIdle,
                   IMFMediaEvent** ppEvent)
 {
@@ -90,8 +93,19 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
     for (;;)
     {
         ComPtr<IMFMediaEvent> pEvent;
-        if (FAILED(hr = NextEvent(pSession.Get(), maxQuietMs, onIdle, &pEvent)))
+        const bool bPresented = pReport->Count(MEEndOfPresentation) != 0;
+        if (FAILED(hr = NextEvent(pSession.Get(), bPresented && !bClosing ? kEndedGraceMs : maxQuietMs, onIdle,
+                                  &pEvent)))
         {
+            // Every frame reached the sink, but the session never said it
+            // ended (Wine 8 loses that event now and then): close it.
+            if (bPresented && !bClosing)
+            {
+                pReport->bClosedWithoutEnded = true;
+                bClosing = true;
+                pSession->Close();
+                continue;
+            }
             if (SUCCEEDED(pReport->hrStatus)) pReport->failedAt = "waiting for session events", pReport->hrStatus = hr;
             break;
         }

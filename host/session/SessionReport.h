@@ -23,6 +23,8 @@ public:
 
     HRESULT hrStatus = S_OK;      // the first failure the session reported
     std::string failedAt;         // the event or step that carried it
+    // The end of presentation came, MESessionEnded never did: the host closed.
+    bool bClosedWithoutEnded = false;
 
 private:
     std::vector<std::pair<MediaEventType, UINT32>> m_counts;

@@ -139,6 +139,9 @@ HRESULT RunSession(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivat
     HRESULT hr = pSource->CreatePresentationDescriptor(&pPresentation);
     if (SUCCEEDED(hr)) hr = pPresentation->GetStreamDescriptorByIndex(0, &bSelected, &pStream);
     if (SUCCEEDED(hr)) hr = MFCreateTopology(&pTopology);
+    // Let the topology loader try the source's types on the transform and
+    // set the transform's output type too (some loaders set it only then).
+    if (SUCCEEDED(hr)) hr = pTopology->SetUINT32(MF_TOPOLOGY_ENUMERATE_SOURCE_TYPES, TRUE);
     if (SUCCEEDED(hr)) hr = MFCreateTopologyNode(MF_TOPOLOGY_SOURCESTREAM_NODE, &pSourceNode);
     if (SUCCEEDED(hr)) hr = pSourceNode->SetUnknown(MF_TOPONODE_SOURCE, pSource);
     if (SUCCEEDED(hr)) hr = pSourceNode->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPresentation);

@@ -316,6 +316,8 @@ TEST(FlipVerticalRefusals, NullAndShortBuffers)
     EXPECT_EQ(E_POINTER, FlipVertical(4, 3, 32, nullptr, sizeof(image)));
     EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(4, 3, 32, image, sizeof(image) - 1));
     EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(0xFFFFFFFF, 3, 32, image, sizeof(image)));
+    // An 8 GB row times 2^31 rows is 2^64: a multiplied size would wrap to 0.
+    EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(16, -0x7FFFFFFF - 1, 0xFFFFFFFF, image, sizeof(image)));
 }
 
 // The position during and after a frame, on the internal object.

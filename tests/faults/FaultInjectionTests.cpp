@@ -9,6 +9,7 @@
 #include "diagnostics/CTraceLogLink.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "platform/MFPlatform.h"
 #include "support/ComponentDll.h"
 #include "support/FramePush.h"
 #include "support/MediaBuilders.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <mferror.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -231,6 +233,10 @@ protected:
 TEST_P(FaultTest, CleanResultUsableObjectNothingLeft)
 {
     ASSERT_TRUE(m_hive.IsActive());
+    // The format block comes from the component's own conversion only where
+    // the platform lacks one; the platform's allocates inside mfplat.
+    if (GetParam().pszFunction && std::strcmp(GetParam().pszFunction, "CoTaskMemAlloc") == 0 && !Platform::IsWineBefore9())
+        GTEST_SKIP() << "the platform's own conversion makes the format block";
     // The first failure may set up what a process keeps once (the first
     // exception thrown inside the allocator takes two handles for good).
     Run(true);

@@ -140,7 +140,10 @@ TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
         SessionRun run;
         RunSession(static_cast<UINT32>(c.answers.size() < 6 ? 6 : c.answers.size()), pCallback.Get(), &run);
         EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
-        EXPECT_EQ(1u, run.report.Count(MESessionEnded));
+        // Every frame presented, then ended; where the platform loses
+        // MESessionEnded the host closes the session itself.
+        EXPECT_EQ(1u, run.report.Count(MEEndOfPresentation));
+        EXPECT_EQ(1u, run.report.Count(MESessionEnded) + (run.report.bClosedWithoutEnded ? 1u : 0u));
         EXPECT_EQ(1u, run.report.Count(MESessionClosed));
         EXPECT_EQ(c.expectedFrames, FramesOf(run.grabbed));
         std::vector<BYTE> fills;

@@ -14,7 +14,9 @@ HRESULT FlipVertical(UINT32 width, INT32 height, UINT32 bitCount, BYTE* pImage, 
 
     const UINT64 rowBytes = DibRowBytes(bitCount, width);
     const UINT64 rows = static_cast<UINT64>(std::llabs(static_cast<long long>(height)));
-    if (rowBytes * rows > cbImage) return MF_E_BUFFERTOOSMALL;
+    // Divided, not multiplied: a row of gigabytes times two billion rows
+    // wraps 64 bits.
+    if (rows != 0 && rowBytes > cbImage / rows) return MF_E_BUFFERTOOSMALL;
     if (rows < 2 || rowBytes == 0) return S_OK;
 
     const size_t cbRow = static_cast<size_t>(rowBytes);
