@@ -126,6 +126,9 @@ HRESULT CreateTransform(IMFTransform** ppTransform, const char** ppszRoute)
     return hr;
 }
 
+// MF_TOPOLOGY_ENUMERATE_SOURCE_TYPES, which the MinGW headers lack.
+const GUID kTopologyEnumerateSourceTypes = { 0x6248c36d, 0x5d0b, 0x4f40, { 0xa0, 0xbb, 0xb0, 0xb3, 0x05, 0xf7, 0x76, 0x98 } };
+
 // 3. The pipeline: source node -> transform node -> sample grabber sink,
 //    resolved and run by the Media Session until the stream ends.
 HRESULT RunSession(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSink)
@@ -141,7 +144,7 @@ HRESULT RunSession(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivat
     if (SUCCEEDED(hr)) hr = MFCreateTopology(&pTopology);
     // Let the topology loader try the source's types on the transform and
     // set the transform's output type too (some loaders set it only then).
-    if (SUCCEEDED(hr)) hr = pTopology->SetUINT32(MF_TOPOLOGY_ENUMERATE_SOURCE_TYPES, TRUE);
+    if (SUCCEEDED(hr)) hr = pTopology->SetUINT32(kTopologyEnumerateSourceTypes, TRUE);
     if (SUCCEEDED(hr)) hr = MFCreateTopologyNode(MF_TOPOLOGY_SOURCESTREAM_NODE, &pSourceNode);
     if (SUCCEEDED(hr)) hr = pSourceNode->SetUnknown(MF_TOPONODE_SOURCE, pSource);
     if (SUCCEEDED(hr)) hr = pSourceNode->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPresentation);
