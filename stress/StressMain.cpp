@@ -5,6 +5,7 @@
 #include "StressCallback.h"
 #include "StreamStress.h"
 #include "UnloadCycles.h"
+#include "support/PrivateUserHive.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qxstress.exe [--short] [--frames N] [--cycles N]\n");
         return 2;
     }
+    // The settings thread saves and loads all the time: in a key of this
+    // process, never over the user's saved settings or another program's.
+    PrivateUserHive userHive;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
 
