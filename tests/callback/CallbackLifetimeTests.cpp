@@ -140,33 +140,36 @@ TEST_F(CallbackTest, ReleaseUnderTheStoreLockDoesNotWaitForANotification)
     Negotiate();
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     pCallback->CloseGate();
+    // A skipped frame takes the callback lock no more after its call, so it
+    // can end while the notification holds that lock.
+    pCallback->SetResult(VDCALBK_ERR_DROP);
     Bind(pCallback->Unknown(), false);
 
     // A frame holds the callback lock, so the notification stops at it.
     std::future<HRESULT> frame = std::async(std::launch::async, [&] { return RunFrame(1).hr; });
     ASSERT_TRUE(pCallback->WaitStarted(5000));
+    const ULONG cBefore = RefCount(m_pTransform.Get());
     std::future<HRESULT> change = std::async(std::launch::async, [&] {
         return m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
     });
-    // The value is in once the change is about to leave the store lock; then
-    // a little time for it to enter its notification.
-    UINT32 value = 0;
-    for (int i = 0; i < 1000 && (FAILED(m_pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value)) || value != 1); ++i)
-        Sleep(5);
-    Sleep(100);
+    // The notification takes its reference on the transform as it begins,
+    // after the change has left the store lock for good.
+    RequireSoon([&] { return RefCount(m_pTransform.Get()) > cBefore; }, "the notification's start");
     ASSERT_EQ(std::future_status::timeout, change.wait_for(std::chrono::milliseconds(0)));
 
     // From here on nothing may leave the test with the store locked.
     ASSERT_EQ(S_OK, m_pStore->LockStore());
     pCallback->OpenGate();
-    EXPECT_EQ(S_OK, frame.get());
-    // Now the notification holds the callback lock and waits for the store's.
-    Sleep(100);
+    RequireFinishes(frame, "the frame");
+    EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, frame.get());
+    // The notification now holds the callback lock, or is about to, and
+    // cannot get past the store lock.
     std::future<void> release = std::async(std::launch::async, [&] { m_pTransform.Reset(); });
     RequireFinishes(release, "releasing the transform under the store lock");
     EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow()) << "the notification still runs";
 
     EXPECT_EQ(S_OK, m_pStore->UnlockStore());
+    RequireFinishes(change, "the notification after the unlock");
     EXPECT_EQ(S_OK, change.get());
     m_pStore.Reset();
     PumpMessages();
