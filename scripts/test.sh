@@ -20,12 +20,9 @@ done
 lane_wine() { local w="${1%%-*}"; echo "${w#wine}"; }
 lane_arch() { echo "${1#*-}"; }
 lane_build() { [ "$(lane_arch "$1")" = x86 ] && echo "$ROOT/build" || echo "$ROOT/build64"; }
-# Tests left out of a lane, each with its reason; the lane's summary names them.
-lane_left_out() {
-  case "$1" in
-    wine10-*) echo "about_frame_tests: the synthetic clicks on the link are taken unreliably under Wine 10" ;;
-  esac
-}
+# Tests left out of a lane, as "name: reason" (none at present); the lane's
+# summary names them.
+lane_left_out() { :; }
 
 bash "$ROOT/scripts/setup.sh"
 archs=()

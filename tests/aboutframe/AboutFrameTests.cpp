@@ -1,5 +1,6 @@
 // The About page inside the platform's property frame, on a display: what it
 // shows, the link under the mouse, and the help that F1 opens.
+#include "aboutframe/FrameMouse.h"
 #include "aboutframe/PropertyFrameThread.h"
 #include "aboutframe/ScreenPixels.h"
 #include "aboutframe/ShellRecorder.h"
@@ -81,29 +82,6 @@ LONG HtmlHelpCalls(std::string* pLastFile = nullptr)
     return cCalls;
 }
 
-POINT Centre(HWND hWnd)
-{
-    RECT rc = {};
-    GetWindowRect(hWnd, &rc);
-    return { (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 };
-}
-
-void SendMouse(DWORD dwFlags, POINT pt = {})
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = dwFlags;
-    if (dwFlags & MOUSEEVENTF_MOVE)
-    {
-        input.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-        input.mi.dx = MulDiv(pt.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        input.mi.dy = MulDiv(pt.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    }
-    SendInput(1, &input, sizeof(input));
-}
-
-void MoveMouseTo(HWND hWnd) { SendMouse(MOUSEEVENTF_MOVE, Centre(hWnd)); }
-
 // Runs fn on the frame's thread; every message box it shows meanwhile is read
 // and answered with OK. Returns the boxes' texts in order.
 std::vector<std::string> RunAnsweringBoxes(PropertyFrameThread& frame, std::function<void()> fn)
@@ -149,6 +127,7 @@ protected:
     }
 
     PropertyFrameThread m_frame;
+    FrameMouse m_mouse{ m_frame };
 };
 
 TEST_F(AboutFrameTest, ShowsTheNameAndTheCopyrightRangeEndingIn2021)
@@ -185,13 +164,13 @@ TEST_F(AboutFrameTest, HandOverTheLinkLeavesWithTheMouse)
     const ULONG_PTR classCursor = GetClassLongPtrA(hName, GCLP_HCURSOR);
     const HCURSOR hHand = LoadCursor(nullptr, IDC_HAND);
 
-    MoveMouseTo(hName);
+    ASSERT_TRUE(m_mouse.MoveTo(hName));
     ASSERT_TRUE(WaitUntil([&] { return FrameCursor() != hHand && FrameCursor() != nullptr; }));
-    MoveMouseTo(m_frame.Control(IDC_ABOUT_LINK));
+    ASSERT_TRUE(m_mouse.MoveTo(m_frame.Control(IDC_ABOUT_LINK)));
     EXPECT_TRUE(WaitUntil([&] { return FrameCursor() == hHand; }));
     EXPECT_EQ(0u, GetClassLongPtrA(hName, GCLP_HCURSOR));
 
-    MoveMouseTo(hName);
+    ASSERT_TRUE(m_mouse.MoveTo(hName));
     EXPECT_TRUE(WaitUntil([&] { return FrameCursor() != hHand; }));
     EXPECT_EQ(classCursor, GetClassLongPtrA(hName, GCLP_HCURSOR));
 }
@@ -210,16 +189,15 @@ TEST_P(AboutFrameClickTest, OpensTheLinkOnlyForAPressAndReleaseOnIt)
 {
     const ClickCase& c = GetParam();
     HWND hLink = m_frame.Control(IDC_ABOUT_LINK);
-    MoveMouseTo(m_frame.Control(c.idPress));
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    MoveMouseTo(m_frame.Control(c.idRelease));
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(m_mouse.MoveTo(m_frame.Control(c.idPress)));
+    ASSERT_TRUE(m_mouse.Press());
+    ASSERT_TRUE(m_mouse.MoveTo(m_frame.Control(c.idRelease)));
+    ASSERT_TRUE(m_mouse.Release());
 
     // A click on the link afterwards: once it is logged, whatever the case
     // above opened has been started before it.
-    MoveMouseTo(hLink);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(m_mouse.MoveTo(hLink));
+    ASSERT_TRUE(m_mouse.Click());
     ASSERT_TRUE(g_pShell->WaitForOpened(1));
     std::vector<std::string> expected(c.bOpens ? 2 : 1, LINK);
     EXPECT_EQ(expected, g_pShell->Settle());
@@ -242,18 +220,17 @@ TEST_F(AboutFrameTest, PressReleasedOutsideThePageIsNoClickLater)
     ASSERT_NE(nullptr, hTabs);
     RECT rcTabs = {};
     GetWindowRect(hTabs, &rcTabs);
-    MoveMouseTo(hLink);
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    SendMouse(MOUSEEVENTF_MOVE, { rcTabs.left + 4, rcTabs.bottom + 4 });
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(m_mouse.MoveTo(hLink));
+    ASSERT_TRUE(m_mouse.Press());
+    ASSERT_TRUE(m_mouse.MoveTo(POINT{ rcTabs.left + 4, rcTabs.bottom + 4 }));
+    ASSERT_TRUE(m_mouse.Release());
     // A press elsewhere in the page and a release on the link.
-    MoveMouseTo(m_frame.Control(IDC_ABOUT_NAME));
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    MoveMouseTo(hLink);
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(m_mouse.MoveTo(m_frame.Control(IDC_ABOUT_NAME)));
+    ASSERT_TRUE(m_mouse.Press());
+    ASSERT_TRUE(m_mouse.MoveTo(hLink));
+    ASSERT_TRUE(m_mouse.Release());
 
-    SendMouse(MOUSEEVENTF_LEFTDOWN);
-    SendMouse(MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(m_mouse.Click());
     ASSERT_TRUE(g_pShell->WaitForOpened(1));
     EXPECT_EQ(std::vector<std::string>{ LINK }, g_pShell->Settle());
 }
