@@ -50,6 +50,9 @@ for arch in "${archs[@]}"; do
 done
 wait "$prefix_job" || { cat "$PREFIX_LOG"; exit 1; }
 
+# The machine may report more processors than it has time for; a few test
+# programs at once keep the 500 ms hand-off bound meaningful.
+jobs="${QX_TEST_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
 summary=()
 failed=0
 for lane in "${lanes[@]}"; do
@@ -62,7 +65,7 @@ for lane in "${lanes[@]}"; do
   [ -n "$left_out" ] && exclude=(-E "^(${left_out%%:*})\$")
   QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
     bash "$ROOT/scripts/with-wineserver.sh" \
-    ctest --test-dir "$(lane_build "$lane")" --output-on-failure -j"$(nproc)" "${exclude[@]}" "$@" 2>&1 \
+    ctest --test-dir "$(lane_build "$lane")" --output-on-failure -j"$jobs" "${exclude[@]}" "$@" 2>&1 \
     | tee "$log" || status=$?
   result="$(grep -E 'tests passed|No tests were found' "$log" | tail -1 || true)"
   [ -n "$result" ] || result="ctest did not finish (status $status)"
