@@ -15,5 +15,4 @@ for reg in system.reg user.reg userdef.reg; do
   cp "$BASE_PREFIX/$reg" "$WINEPREFIX/$reg"
 done
 trap 'wineserver -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+source "$(dirname "${BASH_SOURCE[0]}")/start-wine-services.sh"

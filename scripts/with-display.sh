@@ -3,12 +3,11 @@
 # with the X11 graphics driver and with a wineserver of its own, which ends
 # with the program.
 source "$(dirname "$0")/wine-env.sh"
-export WINEPREFIX="$QX_DISPLAY_PREFIX"
+export WINEPREFIX="$QX_DISPLAY_PREFIX" QX_ROOT
 [ -f "$WINEPREFIX/.display" ] || bash "$(dirname "$0")/display-prefix.sh" >/dev/null || exit 1
 
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  source "$QX_ROOT/scripts/start-wine-services.sh"
   wine "$@"
   rc=$?
   wineserver -k >/dev/null 2>&1
