@@ -211,7 +211,9 @@ protected:
                                                                        : GetModuleHandleA(nullptr);
                 pFault.reset(new FaultInjection(hModule, *pPoint));
                 ASSERT_TRUE(pFault->IsActive()) << "no import of " << c.pszFunction;
-                if (bArm) pFault->Arm();
+                // Work on the owner thread may fail there; everything else
+                // fails only on the thread that runs the operation.
+                if (bArm) pFault->Arm(scenario.bOwnerThread ? 0 : GetCurrentThreadId());
             }
             const HRESULT hr = scenario.pfnFaulted(s);
             if (pFault)

@@ -15,9 +15,13 @@ struct FaultPoint
     void* volatile pfnOriginal;
     volatile LONG bArmed;
     volatile LONG cFired;
+    // 0: the next call on any thread fails; else only a call on this thread
+    // (the process's other threads allocate too, and must not take the fault).
+    volatile DWORD dwThread;
 
     bool TakeFailure()
     {
+        if (dwThread != 0 && dwThread != GetCurrentThreadId()) return false;
         if (!InterlockedExchange(&bArmed, FALSE)) return false;
         InterlockedIncrement(&cFired);
         return true;
@@ -34,7 +38,12 @@ public:
     FaultInjection(HMODULE hModule, FaultPoint& point);
 
     bool IsActive() const { return m_patch.IsActive(); }
-    void Arm() { m_point.cFired = 0; InterlockedExchange(&m_point.bArmed, TRUE); }
+    void Arm(DWORD dwThread = 0)
+    {
+        m_point.cFired = 0;
+        m_point.dwThread = dwThread;
+        InterlockedExchange(&m_point.bArmed, TRUE);
+    }
     void Disarm() { InterlockedExchange(&m_point.bArmed, FALSE); }
     bool Fired() const { return m_point.cFired > 0; }
 
