@@ -22,7 +22,11 @@ lane_arch() { echo "${1#*-}"; }
 lane_build() { [ "$(lane_arch "$1")" = x86 ] && echo "$ROOT/build" || echo "$ROOT/build64"; }
 # Tests left out of a lane, as "name: reason" (none at present); the lane's
 # summary names them.
-lane_left_out() { :; }
+lane_left_out() {
+  case "$1" in
+    wine10-*) echo "heap_check: Wine 10's own heap checking ends test programs at exit after all their tests passed" ;;
+  esac
+}
 
 bash "$ROOT/scripts/setup.sh"
 archs=()
