@@ -314,7 +314,7 @@ bool MyAttributes::NotifyingOnOtherThreads() const
 
 void MyAttributes::NotifyCallback()
 {
-    NotifyFrame frame = {GetCurrentThreadId(), nullptr, nullptr};
+    NotifyFrame frame = {GetCurrentThreadId(), nullptr, nullptr, false};
     if (!BeginNotify(&frame)) return;
 
     // The callback may drop the last outside reference to the store, and its
@@ -322,7 +322,7 @@ void MyAttributes::NotifyCallback()
     AddRef();
     frame.pCallback->OnAttributesChanged();
     EndNotify(&frame);
-    frame.pCallback->ReleaseAfterNotification();
+    if (frame.bHeld) frame.pCallback->ReleaseAfterNotification();
     Release();
 }
 
@@ -333,7 +333,12 @@ bool MyAttributes::BeginNotify(NotifyFrame* pFrame)
     AcquireSRWLockExclusive(&m_linkLock);
     pFrame->pCallback = m_pCallback;
     // An owner whose last reference has gone is being destroyed: it is told nothing.
-    if (pFrame->pCallback && !pFrame->pCallback->AddRefForNotification()) pFrame->pCallback = nullptr;
+    if (pFrame->pCallback)
+    {
+        const auto hold = pFrame->pCallback->AddRefForNotification();
+        if (hold == MyAttributesCallback::NotificationHold::Refused) pFrame->pCallback = nullptr;
+        pFrame->bHeld = hold == MyAttributesCallback::NotificationHold::Taken;
+    }
     if (pFrame->pCallback)
     {
         pFrame->pNext = m_pNotifying;

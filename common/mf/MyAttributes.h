@@ -84,6 +84,7 @@ private:
         DWORD dwThreadId;
         MyAttributesCallback* pCallback;
         NotifyFrame* pNext;
+        bool bHeld;  // the store took a reference on the callback for this call
     };
 
     MyAttributes(const MyAttributes&) = delete;

@@ -12,11 +12,20 @@ public:
 
     // An owner with a reference count of its own stays alive for the length
     // of each notification: the store takes a reference before the call
-    // (false: the owner is already going away, and nothing is called) and
+    // (Refused: the owner is already going away, and nothing is called) and
     // gives it back after. So an owner's destruction never has to wait for a
     // notification on another thread. An owner without a count of its own
-    // keeps these as they are; cutting its link then waits for the call.
-    virtual bool AddRefForNotification() { return true; }
+    // keeps these as they are (NotCounted): cutting its link then waits for a
+    // call on another thread, and the store touches the owner no more once
+    // its notification has returned, so the owner may even destroy itself
+    // from inside it.
+    enum class NotificationHold
+    {
+        Refused,
+        Taken,
+        NotCounted
+    };
+    virtual NotificationHold AddRefForNotification() { return NotificationHold::NotCounted; }
     virtual void ReleaseAfterNotification() {}
 
 protected:

@@ -19,7 +19,7 @@ public:
 
     // A settings notification keeps the transform alive while it runs, so a
     // release never waits for one on another thread (CMFTCallbackNotification.cpp).
-    bool AddRefForNotification() override;
+    NotificationHold AddRefForNotification() override;
     void ReleaseAfterNotification() override;
 
     // IUnknown
