@@ -2,18 +2,19 @@
 # Runs Windows test programs with Wine's heap checking on (WINEDEBUG=warn+heap)
 # and fails when Wine reports anything about the heap, or a program fails.
 # A request the heap cannot grant is no fault of the heap: the fuzzers ask
-# for blocks near 2 GB on purpose, and the component answers E_OUTOFMEMORY.
+# for blocks near 2 GB on purpose, and the component answers E_OUTOFMEMORY;
+# in a 64-bit process such a request may get its address range and then fail
+# to commit it (a machine that does not overcommit that much).
 #   bash scripts/heap-check.sh build/bin/transform_tests.exe [more programs...]
 set -uo pipefail
-source "$(dirname "$0")/wine-env.sh"
-export WINEDEBUG=warn+heap
+export QX_WINEDEBUG=warn+heap QX_QUIET_LIMIT=120
 
 status=0
 for program in "$@"; do
   log="$(mktemp)"
-  wine "$program" --gtest_brief=1 >"$log" 2>&1
+  bash "$(dirname "$0")/wine-run.sh" "$program" --gtest_brief=1 >"$log" 2>&1
   rc=$?
-  reports="$(grep -E ':heap:' "$log" | grep -vE ':heap:allocate_region Could not allocate ' || true)"
+  reports="$(grep -E ':heap:' "$log" | grep -vE ':heap:allocate_region Could not (allocate|commit) ' || true)"
   if [ -n "$reports" ]; then
     echo "$(basename "$program"): Wine reported on the heap:"
     echo "$reports" | head -50

@@ -22,7 +22,8 @@ esac
 export WINEPREFIX="${WINEPREFIX:-$QX_PREFIX}"
 # The lane's prefix for programs that must be seen on a display.
 export QX_DISPLAY_PREFIX="$QX_PREFIX-display"
-export WINEDEBUG=-all
+# QX_WINEDEBUG: Wine's debug channels for a run that wants some (none by default).
+export WINEDEBUG="${QX_WINEDEBUG:--all}"
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$QX_ROOT/scripts/wine10-env.sh"

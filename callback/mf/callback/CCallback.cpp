@@ -123,16 +123,12 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     }
 }
 
-BOOL CCallback::DiscontinuityPending()
+BOOL CCallback::TakeDiscontinuityMark()
 {
     CAutoLock lock(m_csCallback);
-    return m_bDiscontinuity;
-}
-
-void CCallback::OnFrameDelivered()
-{
-    CAutoLock lock(m_csCallback);
+    const BOOL bMarked = m_bDiscontinuity;
     m_bDiscontinuity = FALSE;
+    return bMarked;
 }
 
 HRESULT CCallback::SetPositionBase(LONGLONG rtStart, LONGLONG /*rtStop*/, double /*rate*/)

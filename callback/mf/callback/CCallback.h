@@ -59,10 +59,10 @@ public:
     HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
 
     // A frame was dropped since the last frame delivered: the next frame
-    // delivered is marked. The pipeline clears the mark once a frame has
-    // reached the host's output sample, so a failed delivery keeps it.
-    BOOL DiscontinuityPending();
-    void OnFrameDelivered();
+    // delivered is marked. The pipeline takes the mark (reads and clears it)
+    // once a frame has reached the host's output sample, so a failed
+    // delivery keeps it.
+    BOOL TakeDiscontinuityMark();
 
     // Whether a frame would reach an application's callback now. Without one
     // the stage leaves every frame untouched.

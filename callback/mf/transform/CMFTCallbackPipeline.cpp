@@ -63,8 +63,7 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     RETURN_IF_FAILED(CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration));
     // Written on every frame: a host that reuses its samples must not see an
     // old mark. A failed write is no reason to lose the frame.
-    pOutput->SetUINT32(MFSampleExtension_Discontinuity, DiscontinuityPending() ? TRUE : FALSE);
-    OnFrameDelivered();
+    pOutput->SetUINT32(MFSampleExtension_Discontinuity, TakeDiscontinuityMark() ? TRUE : FALSE);
     SetPositionBase(rtTime, rtTime + rtDuration, 1.0);
     return S_OK;
 }
