@@ -24,7 +24,7 @@ lane_build() { [ "$(lane_arch "$1")" = x86 ] && echo "$ROOT/build" || echo "$ROO
 # summary names them.
 lane_left_out() {
   case "$1" in
-    wine10-*) echo "heap_check: Wine 10's own heap checking ends test programs at exit after all their tests passed" ;;
+    *) ;;
   esac
 }
 
