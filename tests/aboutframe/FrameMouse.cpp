@@ -9,7 +9,6 @@ FrameMouse::FrameMouse(PropertyFrameThread& frame) : m_frame(frame)
     s_pActive = this;
     m_frame.Run([this] {
         m_hSeenHook = SetWindowsHookExA(WH_CALLWNDPROC, &SeenHook, nullptr, GetCurrentThreadId());
-        m_hTakenHook = SetWindowsHookExA(WH_GETMESSAGE, &TakenHook, nullptr, GetCurrentThreadId());
     });
 }
 
@@ -17,13 +16,14 @@ FrameMouse::~FrameMouse()
 {
     m_frame.Run([this] {
         if (m_hSeenHook) UnhookWindowsHookEx(m_hSeenHook);
-        if (m_hTakenHook) UnhookWindowsHookEx(m_hTakenHook);
     });
     s_pActive = nullptr;
 }
 
 // Every mouse message is hit-tested (WM_NCHITTEST with the screen point) and
-// then announced with WM_SETCURSOR before the window takes it.
+// then announced with WM_SETCURSOR, first to the window under the pointer,
+// which then passes it to its parents. A button's announcement comes even
+// when the press is eaten because it activates the frame.
 LRESULT CALLBACK FrameMouse::SeenHook(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
@@ -31,29 +31,11 @@ LRESULT CALLBACK FrameMouse::SeenHook(int code, WPARAM wParam, LPARAM lParam)
     {
         CAutoLock lock(s_pActive->m_lock);
         if (pMsg->message == WM_NCHITTEST) s_pActive->m_ptHitTest = { GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam) };
-        if (pMsg->message == WM_SETCURSOR) s_pActive->m_ptSeen = s_pActive->m_ptHitTest;
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK FrameMouse::TakenHook(int code, WPARAM wParam, LPARAM lParam)
-{
-    const auto* pMsg = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && wParam == PM_REMOVE && s_pActive)
-    {
-        switch (pMsg->message)
+        if (pMsg->message == WM_SETCURSOR && reinterpret_cast<HWND>(pMsg->wParam) == pMsg->hwnd)
         {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONUP:
-        case WM_NCLBUTTONDBLCLK:
-        {
-            CAutoLock lock(s_pActive->m_lock);
-            ++s_pActive->m_cButtons;
-            break;
-        }
+            s_pActive->m_ptSeen = s_pActive->m_ptHitTest;
+            const UINT uMouseMsg = HIWORD(pMsg->lParam);
+            if (uMouseMsg == WM_LBUTTONDOWN || uMouseMsg == WM_LBUTTONUP || uMouseMsg == WM_LBUTTONDBLCLK) ++s_pActive->m_cButtons;
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -83,17 +65,11 @@ bool FrameMouse::WaitSeenAt(POINT pt)
 
 bool FrameMouse::MoveTo(POINT pt)
 {
-    // A move onto the point the pointer is at already makes no mouse message:
-    // the pointer steps aside first, so that the frame sees it arrive.
+    // A move onto the point the pointer is at already makes no mouse message.
     POINT ptNow = {};
     GetCursorPos(&ptNow);
-    if (ptNow.x == pt.x && ptNow.y == pt.y)
-    {
-        const POINT ptAside = { pt.x + 1, pt.y };
-        Send(MOUSEEVENTF_MOVE, ptAside);
-        if (!WaitSeenAt(ptAside)) return false;
-    }
     Send(MOUSEEVENTF_MOVE, pt);
+    if (ptNow.x == pt.x && ptNow.y == pt.y) return true;
     return WaitSeenAt(pt);
 }
 

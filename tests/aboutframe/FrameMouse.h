@@ -1,7 +1,7 @@
 #pragma once
 // The system's mouse, driven through SendInput and taken step by step by the
 // frame's thread: a move returns once the frame has hit-tested the pointer at
-// the new point, a button once the frame has taken its message. Without the
+// the new point, a button once the frame has announced it (WM_SETCURSOR). Without the
 // waits the input races the pointer: under Wine 10 a press or release lands
 // where the pointer was before the move, or is lost while a new frame is not
 // yet the window under the pointer.
@@ -25,7 +25,6 @@ public:
 
 private:
     static LRESULT CALLBACK SeenHook(int code, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK TakenHook(int code, WPARAM wParam, LPARAM lParam);
     static void Send(DWORD dwFlags, POINT pt = {});
     bool WaitSeenAt(POINT pt);
     bool Button(DWORD dwFlags);
@@ -34,9 +33,8 @@ private:
 
     PropertyFrameThread& m_frame;
     HHOOK m_hSeenHook = nullptr;
-    HHOOK m_hTakenHook = nullptr;
     CCritSec m_lock;  // guards the fields below, written on the frame's thread
     POINT m_ptHitTest = { -1, -1 };  // of the hit test under way
     POINT m_ptSeen = { -1, -1 };     // of the last WM_SETCURSOR
-    LONG m_cButtons = 0;             // left-button messages taken
+    LONG m_cButtons = 0;             // left-button messages announced
 };
