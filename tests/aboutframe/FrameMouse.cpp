@@ -10,6 +10,23 @@ FrameMouse::FrameMouse(PropertyFrameThread& frame) : m_frame(frame)
     m_frame.Run([this] {
         m_hSeenHook = SetWindowsHookExA(WH_CALLWNDPROC, &SeenHook, nullptr, GetCurrentThreadId());
     });
+    Park();
+}
+
+// A frame that opens under a pointer already resting on a test's target gets
+// no mouse message before the first press, and Wine may then lose that press.
+// So the pointer first makes two real moves inside the frame, between two
+// points near its top-left corner that are no control's centre; it ends on
+// the second, so the next frame's first move is real again.
+void FrameMouse::Park()
+{
+    HWND hFrame = m_frame.Frame();
+    if (!hFrame) return;
+    POINT ptFirst = { 2, 2 }, ptSecond = { 4, 2 };
+    ClientToScreen(hFrame, &ptFirst);
+    ClientToScreen(hFrame, &ptSecond);
+    MoveTo(ptFirst);
+    MoveTo(ptSecond);
 }
 
 FrameMouse::~FrameMouse()

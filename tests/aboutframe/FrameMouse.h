@@ -25,6 +25,7 @@ public:
 
 private:
     static LRESULT CALLBACK SeenHook(int code, WPARAM wParam, LPARAM lParam);
+    void Park();
     static void Send(DWORD dwFlags, POINT pt = {});
     bool WaitSeenAt(POINT pt);
     bool Button(DWORD dwFlags);
