@@ -9,8 +9,9 @@
 # set: the seconds without output that count as a hang), also: Wine cannot
 # start the process (seen in 64-bit prefixes: "failed to map the shared user
 # data") or ends it before it has said a word, the process stops with all its
-# threads waiting and prints nothing more, or it dies of a signal at exit after
-# every test passed (seen now and then under Wine 10). Such a program is run once more,
+# threads waiting and prints nothing more, or the Wine process dies of a
+# signal (seen now and then under Wine 10, at exit after every test passed and
+# once in the middle of a test). Such a program is run once more,
 # saying so; one that fails or hangs twice fails.
 source "$(dirname "$0")/wine-env.sh"
 [ -t 1 ] && exec wine "$@"
@@ -52,15 +53,15 @@ run_once() {
 
 # Wine's own diagnostics are no output of the program.
 said_nothing() { ! grep -qvE '^([0-9a-f]+:)?(err|warn|fixme|trace):' "$log"; }
-# Every test passed, then the Wine process died of a signal on its way out (a
-# Windows exception in the program ends it with the exception's code instead).
-passed_then_signal() { [ "$rc" -gt 128 ] && grep -qE '^\[  PASSED  \]' "$log"; }
+# The Wine process itself died of a signal (a Windows exception in the
+# program ends it with the exception's code instead, and Wine says so).
+died_of_signal() { [ "$rc" -gt 128 ]; }
 
 run_once "$@"
 rc=$?
-if [ -n "$quiet_limit" ] && { [ "$rc" -eq 124 ] || said_nothing || passed_then_signal; }; then
+if [ -n "$quiet_limit" ] && { [ "$rc" -eq 124 ] || said_nothing || died_of_signal; }; then
   cat "$log"
-  if passed_then_signal; then echo "wine-run: every test passed, then the process died of signal $((rc - 128)) at exit"
+  if died_of_signal; then echo "wine-run: the Wine process died of signal $((rc - 128))"
   elif [ "$rc" -ne 124 ]; then echo "wine-run: the program ended ($rc) without a line of its own"; fi
   echo "wine-run: running it once more"
   run_once "$@"
