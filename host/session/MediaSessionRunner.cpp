@@ -22,10 +22,10 @@ HRESULT AddNode(IMFTopology* pTopology, MF_TOPOLOGY_TYPE type, IUnknown* pObject
     return S_OK;
 }
 
-// Waits for the next event without blocking for good.
 // How long MESessionEnded may take once the sink has presented the last frame.
 const DWORD kEndedGraceMs = 5000;
 
+// Waits for the next event without blocking for good.
 HRESULT NextEvent(IMFMediaSession* pSession, DWORD maxQuietMs, const std::function<void()>& onIdle,
                   IMFMediaEvent** ppEvent)
 {
