@@ -20,6 +20,6 @@ for reg in "$WINEPREFIX"/*.reg; do
   cp --remove-destination "$HEADLESS/$(basename "$reg")" "$reg"
 done
 rm -f "$WINEPREFIX/.headless"
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+qx_wine_step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f
 wineserver -w
 touch "$WINEPREFIX/.display"

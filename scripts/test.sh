@@ -36,23 +36,31 @@ done
 
 # The prefixes (and, the first time on a machine, the Wine 10 chroot) are
 # made one after the other while the code compiles.
-mkdir -p "$ROOT/build"
-PREFIX_LOG="$ROOT/build/wine-prefix.log"
-(
+make_prefixes() {
   for lane in "${lanes[@]}"; do
     mkdir -p "$(lane_build "$lane")"
     # The property-frame tests run on a virtual display, in a prefix of their own.
     for step in wine-prefix.sh display-prefix.sh; do
       QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
-        bash "$ROOT/scripts/$step" --fresh
+        bash "$ROOT/scripts/$step" --fresh \
+        || { echo "test: $step for lane $lane failed (status $?)" >&2; return 1; }
     done
   done
-) > "$PREFIX_LOG" 2>&1 &
+}
+mkdir -p "$ROOT/build"
+PREFIX_LOG="$ROOT/build/wine-prefix.log"
+( make_prefixes ) > "$PREFIX_LOG" 2>&1 &
 prefix_job=$!
 for arch in "${archs[@]}"; do
   QX_ARCH="$arch" BUILD_DIR="" QX_WARNINGS_AS_ERRORS=ON bash "$ROOT/scripts/build.sh"
 done
-wait "$prefix_job" || { cat "$PREFIX_LOG"; exit 1; }
+# A prefix that Wine failed to make beside a busy build is made once more on
+# a quiet machine before the run gives up.
+if ! wait "$prefix_job"; then
+  cat "$PREFIX_LOG"
+  echo "test: making the Wine prefixes failed; making them once more"
+  make_prefixes || { echo "test: the Wine prefixes could not be made" >&2; exit 1; }
+fi
 
 # The machine may report more processors than it has time for; a few test
 # programs at once keep the 500 ms hand-off bound meaningful.

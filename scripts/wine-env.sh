@@ -28,6 +28,22 @@ export WINEDEBUG="${QX_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$QX_ROOT/scripts/wine10-env.sh"
 
+# Runs one step of making a prefix with its chatter kept back; a step that
+# fails says which it was, with what Wine printed, and returns its status.
+# The chatter goes to a file: a server that the step starts keeps its output
+# open long after the step has ended.
+qx_wine_step() {
+  local out status=0
+  out="$(mktemp)"
+  "$@" >"$out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "wine prefix $WINEPREFIX: '$*' failed with status $status" >&2
+    tail -20 "$out" >&2
+  fi
+  rm -f "$out"
+  return "$status"
+}
+
 # The 64-bit and the Wine 10 lanes take wine, wineserver, winepath and
 # wineboot from scripts/wine-lane-bin, for these scripts and every test script.
 QX_LANE_BIN="$QX_ROOT/scripts/wine-lane-bin"

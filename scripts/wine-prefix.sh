@@ -15,8 +15,8 @@ fi
 [ -f "$WINEPREFIX/.headless" ] && exit 0
 
 mkdir -p "$(dirname "$WINEPREFIX")"
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+qx_wine_step wineboot -i
+qx_wine_step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+qx_wine_step wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
 wineserver -w
 touch "$WINEPREFIX/.headless"

@@ -10,8 +10,9 @@ SUDO=""
 
 if [ "${1:-}" = "--unmount" ]; then
   [ -d "$QX_CHROOT" ] || exit 0
-  # Deepest first.
-  findmnt -rn -o TARGET | grep "^$QX_CHROOT/" | sort -r | while read -r m; do
+  # Deepest first; nothing mounted is nothing to do.
+  mounts="$(findmnt -rn -o TARGET | grep "^$QX_CHROOT/" | sort -r || true)"
+  for m in $mounts; do
     $SUDO umount -l "$m" || true
   done
   exit 0
