@@ -186,8 +186,10 @@ TEST_F(FrameMediaSourceTest, GivesTheNextFrameUnaskedOnlyToASessionThatStoppedAs
     BYTE first = 0;
     LONGLONG time = 0;
     RequestOne(pStream.Get(), &first, &time);
+    const DWORD asked = GetTickCount();
     EXPECT_FALSE(m_pSource->NudgeIfStalled(60000)) << "not quiet for long enough";
-    Sleep(20);
+    // Quiet by the source's own clock, whose ticks may lag behind Sleep on a busy machine.
+    while (GetTickCount() - asked < 20) Sleep(5);
     ASSERT_TRUE(m_pSource->NudgeIfStalled(10));
     std::vector<ComPtr<IUnknown>> objects;
     ASSERT_EQ((std::vector<MediaEventType>{ MEMediaSample }), Drain(pStream.Get(), &objects));
