@@ -23,5 +23,8 @@ for reg in "$WINEPREFIX"/*.reg; do
 done
 rm -f "$WINEPREFIX/.headless"
 qx_wine_step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f
+# No window manager runs on the virtual display: Wine's windows are its own
+# (unmanaged), else Wine 8 waits two seconds for a manager at every hidden window.
+qx_wine_step wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 wineserver -w
 touch "$WINEPREFIX/.display"

@@ -198,8 +198,8 @@ TEST_P(AboutFrameClickTest, OpensTheLinkOnlyForAPressAndReleaseOnIt)
     // above opened has been started before it.
     ASSERT_TRUE(m_mouse.MoveTo(hLink));
     ASSERT_TRUE(m_mouse.Click());
-    ASSERT_TRUE(g_pShell->WaitForOpened(1));
     std::vector<std::string> expected(c.bOpens ? 2 : 1, LINK);
+    ASSERT_TRUE(g_pShell->WaitForOpened(expected.size()));
     EXPECT_EQ(expected, g_pShell->Settle());
 }
 

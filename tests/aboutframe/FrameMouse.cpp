@@ -22,6 +22,9 @@ void FrameMouse::Park()
 {
     HWND hFrame = m_frame.Frame();
     if (!hFrame) return;
+    // A press on a frame that is not yet the active window may only activate it.
+    m_frame.Run([hFrame] { SetForegroundWindow(hFrame); });
+    WaitUntil([hFrame] { return GetForegroundWindow() == hFrame; }, 2000);
     POINT ptFirst = { 2, 2 }, ptSecond = { 4, 2 };
     ClientToScreen(hFrame, &ptFirst);
     ClientToScreen(hFrame, &ptSecond);
@@ -72,12 +75,12 @@ void FrameMouse::Send(DWORD dwFlags, POINT pt)
     SendInput(1, &input, sizeof(input));
 }
 
-bool FrameMouse::WaitSeenAt(POINT pt)
+bool FrameMouse::WaitSeenAt(POINT pt, DWORD dwTimeoutMs)
 {
     return WaitUntil([&] {
         CAutoLock lock(m_lock);
         return m_ptSeen.x == pt.x && m_ptSeen.y == pt.y;
-    });
+    }, dwTimeoutMs);
 }
 
 bool FrameMouse::MoveTo(POINT pt)
@@ -87,7 +90,18 @@ bool FrameMouse::MoveTo(POINT pt)
     GetCursorPos(&ptNow);
     Send(MOUSEEVENTF_MOVE, pt);
     if (ptNow.x == pt.x && ptNow.y == pt.y) return true;
-    return WaitSeenAt(pt);
+    if (WaitSeenAt(pt, 1000)) return true;
+    // Wine sometimes moves the pointer without telling the window under it
+    // (seen under Wine 8 with a frame that has just opened): a step aside
+    // and back is a real move again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        Send(MOUSEEVENTF_MOVE, POINT{ pt.x + 1, pt.y });
+        Sleep(50);
+        Send(MOUSEEVENTF_MOVE, pt);
+        if (WaitSeenAt(pt, 2000)) return true;
+    }
+    return false;
 }
 
 bool FrameMouse::MoveTo(HWND hWnd)
@@ -99,14 +113,23 @@ bool FrameMouse::MoveTo(HWND hWnd)
 
 bool FrameMouse::Button(DWORD dwFlags)
 {
+    // Every press is a click of its own: one soon after a release on the same
+    // spot would make a double click, which the window sees as another message.
+    if (dwFlags == MOUSEEVENTF_LEFTDOWN && m_dwLastRelease)
+    {
+        const DWORD dwQuiet = GetDoubleClickTime() + 50;
+        while (GetTickCount() - m_dwLastRelease < dwQuiet) Sleep(10);
+    }
     LONG cBefore = 0;
     {
         CAutoLock lock(m_lock);
         cBefore = m_cButtons;
     }
     Send(dwFlags);
-    return WaitUntil([&] {
+    const bool bSeen = WaitUntil([&] {
         CAutoLock lock(m_lock);
         return m_cButtons > cBefore;
     });
+    if (dwFlags == MOUSEEVENTF_LEFTUP) m_dwLastRelease = GetTickCount();
+    return bSeen;
 }

@@ -27,7 +27,7 @@ private:
     static LRESULT CALLBACK SeenHook(int code, WPARAM wParam, LPARAM lParam);
     void Park();
     static void Send(DWORD dwFlags, POINT pt = {});
-    bool WaitSeenAt(POINT pt);
+    bool WaitSeenAt(POINT pt, DWORD dwTimeoutMs);
     bool Button(DWORD dwFlags);
 
     static FrameMouse* s_pActive;  // the hooks' one instance
@@ -38,4 +38,5 @@ private:
     POINT m_ptHitTest = { -1, -1 };  // of the hit test under way
     POINT m_ptSeen = { -1, -1 };     // of the last WM_SETCURSOR
     LONG m_cButtons = 0;             // left-button messages announced
+    DWORD m_dwLastRelease = 0;       // tick of the last release, on the test's thread
 };
