@@ -10,5 +10,7 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   source "$QX_ROOT/scripts/start-wine-services.sh"
   wine "$@"
   rc=$?
+  # Gone before the next program on the display starts its own.
   wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
   exit $rc' with-display "$@"

@@ -75,31 +75,41 @@ void FrameMouse::Send(DWORD dwFlags, POINT pt)
     SendInput(1, &input, sizeof(input));
 }
 
+bool FrameMouse::SeenAt(POINT pt)
+{
+    CAutoLock lock(m_lock);
+    return m_ptSeen.x == pt.x && m_ptSeen.y == pt.y;
+}
+
 bool FrameMouse::WaitSeenAt(POINT pt, DWORD dwTimeoutMs)
 {
-    return WaitUntil([&] {
-        CAutoLock lock(m_lock);
-        return m_ptSeen.x == pt.x && m_ptSeen.y == pt.y;
-    }, dwTimeoutMs);
+    return WaitUntil([&] { return SeenAt(pt); }, dwTimeoutMs);
 }
 
 bool FrameMouse::MoveTo(POINT pt)
 {
-    // A move onto the point the pointer is at already makes no mouse message.
-    POINT ptNow = {};
-    GetCursorPos(&ptNow);
-    Send(MOUSEEVENTF_MOVE, pt);
-    if (ptNow.x == pt.x && ptNow.y == pt.y) return true;
-    if (WaitSeenAt(pt, 1000)) return true;
-    // Wine sometimes moves the pointer without telling the window under it
-    // (seen under Wine 8 with a frame that has just opened): a step aside
-    // and back is a real move again.
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
-        Send(MOUSEEVENTF_MOVE, POINT{ pt.x + 1, pt.y });
+        // Where the frame last saw the pointer, not GetCursorPos: under Wine 8
+        // that may still give the point before the last move.
+        if (!SeenAt(pt))
+        {
+            // A move onto the point the pointer is at already makes no mouse
+            // message (a new frame opened under it), and Wine sometimes moves
+            // the pointer without telling the window under it: a step aside
+            // and back is a real move again.
+            if (attempt > 0)
+            {
+                Send(MOUSEEVENTF_MOVE, POINT{ pt.x + 1, pt.y });
+                Sleep(50);
+            }
+            Send(MOUSEEVENTF_MOVE, pt);
+            if (!WaitSeenAt(pt, attempt == 0 ? 1000 : 2000)) continue;
+        }
+        // Wine 8 may still deliver a move from before this one, which takes
+        // the pointer back for a moment: the point must hold.
         Sleep(50);
-        Send(MOUSEEVENTF_MOVE, pt);
-        if (WaitSeenAt(pt, 2000)) return true;
+        if (SeenAt(pt)) return true;
     }
     return false;
 }

@@ -27,6 +27,7 @@ private:
     static LRESULT CALLBACK SeenHook(int code, WPARAM wParam, LPARAM lParam);
     void Park();
     static void Send(DWORD dwFlags, POINT pt = {});
+    bool SeenAt(POINT pt);
     bool WaitSeenAt(POINT pt, DWORD dwTimeoutMs);
     bool Button(DWORD dwFlags);
 
