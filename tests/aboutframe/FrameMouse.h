@@ -3,10 +3,9 @@
 // frame's thread: a move returns once the frame has hit-tested the pointer at
 // the new point and it stays there, a button once the frame has announced it
 // (WM_SETCURSOR), a press never soon enough after a release to be a double
-// click. Without the
-// waits the input races the pointer: under Wine 10 a press or release lands
-// where the pointer was before the move, or is lost while a new frame is not
-// yet the window under the pointer.
+// click. Without the waits the input races the pointer: under Wine 10 a press
+// or release lands where the pointer was before the move, or is lost while a
+// new frame is not yet the window under the pointer.
 
 #include "aboutframe/PropertyFrameThread.h"
 #include "util/CriticalSection.h"
