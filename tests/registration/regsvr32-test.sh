@@ -11,6 +11,8 @@ source "$(dirname "$0")/../../scripts/private-prefix.sh" regsvr32
 
 fail() { echo "FAIL: $*"; status=1; }
 status=0
+# The test programs run as ctest runs them: one that Wine hangs or kills is run once more.
+client() { QX_QUIET_LIMIT=90 bash "$QX_ROOT/scripts/wine-run.sh" registration_client.exe "$@"; }
 
 cd "$BIN"
 wine regsvr32 /s QxFVCallback.dll; rc=$?
@@ -18,7 +20,7 @@ wine regsvr32 /s QxFVCallback.dll; rc=$?
 wine regsvr32 /s QxFVCallback.dll; rc=$?
 [ "$rc" -eq 0 ] || fail "regsvr32 a second time exited with $rc"
 
-wine registration_client.exe --gtest_filter='Registered.*' || fail "client of the registered DLL"
+client --gtest_filter='Registered.*' || fail "client of the registered DLL"
 
 out=$(wine cscript //nologo "$(winepath -w "$EXAMPLES/automation.vbs")" 2>&1); rc=$?
 echo "$out"
@@ -28,7 +30,7 @@ grep -q "CallInSameThread after load: False" <<<"$out" || fail "example script o
 
 wine regsvr32 /u /s QxFVCallback.dll; rc=$?
 [ "$rc" -eq 0 ] || fail "regsvr32 /u exited with $rc"
-wine registration_client.exe --gtest_filter='Unregistered.*' || fail "client after unregistering"
+client --gtest_filter='Unregistered.*' || fail "client after unregistering"
 wine regsvr32 /u /s QxFVCallback.dll; rc=$?
 [ "$rc" -eq 0 ] || fail "regsvr32 /u with nothing registered exited with $rc"
 
