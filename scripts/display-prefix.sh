@@ -3,9 +3,8 @@
 # copy of the headless prefix (files hard-linked, registry copied) with the
 # X11 graphics driver. With --fresh an existing one is thrown away first.
 set -euo pipefail
-# A step that fails says so: these run in the background while the code builds.
-trap 'qx_status=$?; echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed with status $qx_status" >&2' ERR
 source "$(dirname "$0")/wine-env.sh"
+qx_report_failed_steps
 HEADLESS="$WINEPREFIX"
 export WINEPREFIX="$QX_DISPLAY_PREFIX"
 

@@ -2,9 +2,8 @@
 # Makes the lane's headless Wine prefix: null graphics driver, no crash dialog.
 # With --fresh an existing prefix is thrown away first.
 set -euo pipefail
-# A step that fails says so: these run in the background while the code builds.
-trap 'qx_status=$?; echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed with status $qx_status" >&2' ERR
 source "$(dirname "$0")/wine-env.sh"
+qx_report_failed_steps
 if [ "$QX_WINE" = 10 ]; then
   bash "$QX_ROOT/scripts/wine10-chroot.sh"
   bash "$QX_ROOT/scripts/wine10-mount.sh"

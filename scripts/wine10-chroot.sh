@@ -4,9 +4,8 @@
 # off, a failed install) is thrown away and made again. A lock lets two runs
 # that start at once make it only once.
 set -euo pipefail
-# A step that fails says so: these run in the background while the code builds.
-trap 'qx_status=$?; echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed with status $qx_status" >&2' ERR
 source "$(dirname "$0")/wine10-env.sh"
+qx_report_failed_steps
 
 qx_chroot_ready && exit 0
 

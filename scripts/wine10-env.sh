@@ -12,3 +12,8 @@ qx_path_without() {
   path="${path#:}"
   echo "${path%:}"
 }
+# For the scripts that make prefixes and the chroot, which run in the
+# background while the code builds: a step that fails names its line and command.
+qx_report_failed_steps() {
+  trap 'qx_status=$?; echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed with status $qx_status" >&2' ERR
+}

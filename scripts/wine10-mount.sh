@@ -3,9 +3,8 @@
 # /dev/pts, /dev/shm, /tmp (X sockets of xvfb-run) and the project tree at its
 # own path. Idempotent; with --unmount takes everything down again.
 set -euo pipefail
-# A step that fails says so: these run in the background while the code builds.
-trap 'qx_status=$?; echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed with status $qx_status" >&2' ERR
 source "$(dirname "$0")/wine10-env.sh"
+qx_report_failed_steps
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
