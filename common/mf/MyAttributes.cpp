@@ -168,8 +168,8 @@ HRESULT STDMETHODCALLTYPE MyAttributes::GetUnknown(REFGUID guidKey, REFIID riid,
 HRESULT MyAttributes::EndSet(HRESULT hrInner)
 {
     InterlockedExchange(&m_bChanged, TRUE);
-    UnlockStore();
-    return hrInner;
+    const HRESULT hrNotify = UnlockStore();
+    return FAILED(hrInner) ? hrInner : hrNotify;
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetItem(REFGUID guidKey, REFPROPVARIANT Value)
@@ -257,9 +257,8 @@ HRESULT STDMETHODCALLTYPE MyAttributes::UnlockStore()
     // UnlockStore of that claim; m_bChanged stays set for it.
     if (InterlockedDecrement(&m_cLockClaims) != 0) return S_OK;
     if (!ReadInterlocked(&m_bChanged)) return S_OK;
-    NotifyCallback();
     // The callback may have released the store: no member access from here.
-    return S_OK;
+    return NotifyCallback();
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::GetCount(UINT32* pcItems)
@@ -312,18 +311,20 @@ bool MyAttributes::NotifyingOnOtherThreads() const
     return false;
 }
 
-void MyAttributes::NotifyCallback()
+HRESULT MyAttributes::NotifyCallback()
 {
     NotifyFrame frame = {GetCurrentThreadId(), nullptr, nullptr, false};
-    if (!BeginNotify(&frame)) return;
+    if (!BeginNotify(&frame)) return S_OK;
 
     // The callback may drop the last outside reference to the store, and its
     // own last reference may go at the end of the notification.
     AddRef();
-    frame.pCallback->OnAttributesChanged();
+    const HRESULT hr = frame.pCallback->OnAttributesChanged();
     EndNotify(&frame);
     if (frame.bHeld) frame.pCallback->ReleaseAfterNotification();
     Release();
+    // Only a failure is passed on: a success code of the callback says nothing to the caller.
+    return FAILED(hr) ? hr : S_OK;
 }
 
 // Reads the callback and records the notification in one step, so that

@@ -2,7 +2,9 @@
 // The settings store: an IMFAttributes wrapper around an ordinary attribute
 // store, with a recursive lock of its own and a change notification. After a
 // Set operation, as soon as nobody holds the store lock at any depth, the
-// releasing thread calls its MyAttributesCallback, outside the lock.
+// releasing thread calls its MyAttributesCallback, outside the lock. The Set
+// (or UnlockStore) that ran the notification returns the callback's failure;
+// the value is stored all the same.
 
 #include "mf/MyAttributesCallback.h"
 #include "util/ComPtr.h"
@@ -51,8 +53,9 @@ public:
     HRESULT STDMETHODCALLTYPE SetUnknown(REFGUID guidKey, IUnknown* pUnknown) override;
     // The wrapper's own recursive lock, not the inner store's.
     HRESULT STDMETHODCALLTYPE LockStore() override;
-    // Leaves the lock; the last holder out notifies when something changed.
-    // A thread that does not hold the lock gets HRESULT_FROM_WIN32(ERROR_NOT_OWNER).
+    // Leaves the lock; the last holder out notifies when something changed,
+    // and returns the notification's failure. A thread that does not hold the
+    // lock gets HRESULT_FROM_WIN32(ERROR_NOT_OWNER).
     HRESULT STDMETHODCALLTYPE UnlockStore() override;
     HRESULT STDMETHODCALLTYPE GetCount(UINT32* pcItems) override;
     HRESULT STDMETHODCALLTYPE GetItemByIndex(UINT32 unIndex, GUID* pguidKey, PROPVARIANT* pValue) override;
@@ -93,7 +96,7 @@ private:
     IMFAttributes* Inner() const;
     void AssertInner() const;
     HRESULT EndSet(HRESULT hrInner);
-    void NotifyCallback();
+    HRESULT NotifyCallback();
     bool BeginNotify(NotifyFrame* pFrame);
     void EndNotify(NotifyFrame* pFrame);
     bool NotifyingOnOtherThreads() const;

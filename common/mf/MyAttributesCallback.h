@@ -1,7 +1,8 @@
 #pragma once
 // Told by the settings store (MyAttributes) that values have changed, once the
 // store's lock is no longer held by anybody. Runs on the releasing thread,
-// outside the store lock; the store ignores the result.
+// outside the store lock; a failure it returns becomes the result of the Set
+// or UnlockStore that ran it (the change itself stays made).
 
 #include <windows.h>
 

@@ -193,11 +193,40 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
     }
 }
 
-TEST_F(PaletteTest, OtherSubtypesAreOfferedWithoutPalette)
+struct OtherSubtypeCase
 {
-    ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB24, kWidth, kHeight).Get(), 0));
-    ASSERT_EQ(S_OK, PutPalette(Counting(1024)));
-    EXPECT_TRUE(OfferedPalette().empty());
+    const char* name;
+    GUID subtype;
+    UINT32 nBytesPerPixel;
+};
+
+// Only an 8-bit output carries a palette: on another stream a palette asks
+// for no format change, and it is kept for when an 8-bit type is set.
+TEST_F(PaletteTest, OtherSubtypesGoOnAndKeepThePaletteForLater)
+{
+    const OtherSubtypeCase cases[] = {
+        { "RGB24", MFVideoFormat_RGB24, 3 },
+        { "RGB32", MFVideoFormat_RGB32, 4 },
+        { "RGB555", MFVideoFormat_RGB555, 2 },
+    };
+    for (const OtherSubtypeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Negotiate(c.subtype, kWidth, kHeight);
+        const std::vector<BYTE> palette = Counting(1024);
+        ASSERT_EQ(S_OK, PutPalette(palette));
+        EXPECT_TRUE(OfferedPalette().empty());
+
+        const DWORD cbFrame = kWidth * kHeight * c.nBytesPerPixel;
+        ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(cbFrame, 3)).Get(), 0));
+        DWORD status = 0;
+        EXPECT_EQ(S_OK, ProcessOutput(cbFrame, &status));
+        EXPECT_EQ(0u, status & MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE);
+
+        Negotiate(MFVideoFormat_RGB8, kWidth, kHeight);
+        EXPECT_EQ(palette, OfferedPalette());
+    }
 }
 
 TEST_F(PaletteTest, NoPaletteHandedInOffersTheInputTypeAsItIs)

@@ -463,6 +463,16 @@ TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
     EXPECT_EQ(kStamp, SampleBytes(m_pSample.Get())[0]) << "the late call worked on the frame it was given";
 }
 
+// A message-only window needs no desktop: it is made where no display driver is.
+TEST_F(DispatcherTest, HiddenWindowIsMessageOnly)
+{
+    const HWND hWnd = m_pPS->Window();
+    EXPECT_EQ(hWnd, FindWindowExA(HWND_MESSAGE, nullptr, kClassName, "CTransformPS APC"));
+    EXPECT_NE(GetDesktopWindow(), GetAncestor(hWnd, GA_PARENT));
+    EXPECT_EQ(m_owner.ThreadId(), GetWindowThreadProcessId(hWnd, nullptr));
+    EXPECT_EQ(S_OK, m_pPS->HandOffStatus());
+}
+
 TEST_F(DispatcherTest, LastReleaseOnTheOwnerDestroysTheWindowAtOnce)
 {
     const LONG cLocks = g_serverLocks;
@@ -661,7 +671,7 @@ TEST_P(ThreadExitTest, LeavesWindowsOfOtherModulesAlone)
         wc.hInstance = hOther;
         wc.lpszClassName = kClassName;
         RegisterClassA(&wc);
-        hForeign = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, hOther, nullptr);
+        hForeign = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, hOther, nullptr);
         SetWindowLongPtrA(hForeign, GWLP_USERDATA, 1);
         CTransformPS::OnThreadDetach();
     });

@@ -21,7 +21,10 @@
 #include <mferror.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -84,11 +87,11 @@ HRESULT Frame(Session& s) { return Frame(s, MakeSample(PatternBytes(kFrameBytes,
 
 // Binds on the owning thread (calls handed over to it) or on this one
 // (called on the streaming thread).
-HRESULT Bind(Session& s)
+HRESULT BindIn(Session& s, UINT32 bCallInSameThread)
 {
     HRESULT hr = E_FAIL;
     auto bind = [&] {
-        hr = s.pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, s.pOwner ? 1 : 0);
+        hr = s.pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread);
         if (SUCCEEDED(hr)) hr = s.pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, s.pCallback->Unknown());
     };
     if (s.pOwner) s.pOwner->Run(bind);
@@ -96,10 +99,15 @@ HRESULT Bind(Session& s)
     return hr;
 }
 
+HRESULT Bind(Session& s) { return BindIn(s, s.pOwner ? 1 : 0); }
+
+// Bound on the owning thread, called on the frame's thread.
+HRESULT BindForStreaming(Session& s) { return BindIn(s, 0); }
+
 HRESULT Unbind(Session& s)
 {
     HRESULT hr = E_FAIL;
-    auto unbind = [&] { hr = s.pStore->DeleteItem(VDCALBK_ATTR_RECEIVEPROCOBJ); };
+    auto unbind = [&] { hr = s.pStore->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0); };
     if (s.pOwner) s.pOwner->Run(unbind);
     else unbind();
     return hr;
@@ -113,12 +121,18 @@ HRESULT Then(Session& s)
     return SUCCEEDED(hr) ? pfnThen(s) : hr;
 }
 
+// The frame reached the callback, on this thread unless handed to an owner.
 HRESULT CalledFrame(Session& s)
 {
     const size_t cBefore = s.pCallback->CallCount();
     HRESULT hr = Frame(s);
-    if (hr == S_OK && s.pCallback->CallCount() != cBefore + 1) return E_UNEXPECTED;
-    return hr;
+    if (hr != S_OK) return hr;
+    const std::vector<CallRecord> calls = s.pCallback->Calls();
+    if (calls.size() != cBefore + 1) return E_UNEXPECTED;
+    const bool bHandedOver = calls.back().dwThreadId != GetCurrentThreadId();
+    UINT32 bCallInSameThread = 1;
+    s.pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread);
+    return bHandedOver == (s.pOwner && bCallInSameThread) ? S_OK : E_UNEXPECTED;
 }
 
 // Verbose lines to the file: each call appends to the logger's memory.
@@ -167,6 +181,7 @@ HRESULT FailingInputFrame(Session& s) { return Frame(s, FailingBuffer::CreateSam
 HRESULT CreateNegotiated(Session& s) { return Then<&CreateDll, &Negotiate>(s); }
 HRESULT CreateBound(Session& s) { return Then<&CreateNegotiated, &Bind>(s); }
 HRESULT BindThenFrame(Session& s) { return Then<&Bind, &Frame>(s); }
+HRESULT BindForStreamingThenFrame(Session& s) { return Then<&BindForStreaming, &CalledFrame>(s); }
 HRESULT RebindThenFrame(Session& s) { return Then<&Then<&Unbind, &Bind>, &CalledFrame>(s); }
 
 const Scenario kConstruct = { "construct", Module::Dll, false, &Nothing, &CreateDll, &CreateDll };
@@ -174,6 +189,8 @@ const Scenario kNegotiate = { "negotiate", Module::Dll, false, &CreateDll, &Nego
 const Scenario kFrame = { "frame", Module::Dll, false, &CreateBound, &Frame, &CalledFrame };
 const Scenario kFailingBuffer = { "frame", Module::Dll, false, &CreateBound, &FailingInputFrame, &CalledFrame };
 const Scenario kBindOnOwner = { "bind", Module::Dll, true, &CreateNegotiated, &BindThenFrame, &RebindThenFrame };
+const Scenario kBindForStreaming = { "bind for the streaming thread", Module::Dll, true, &CreateNegotiated,
+                                     &BindForStreamingThenFrame, &RebindThenFrame };
 const Scenario kHandOff = { "hand-off", Module::Dll, true, &CreateBound, &Frame, &CalledFrame };
 const Scenario kSave = { "save", Module::Program, false, &CreateProgram, &Save, &Save };
 const Scenario kTraced = { "traced call", Module::Program, false, &CreateTracing, &TracedCall, &TracedCall };
@@ -250,14 +267,19 @@ TEST_P(FaultTest, CleanResultUsableObjectNothingLeft)
 
 const HRESULT kSkipped = MF_E_TRANSFORM_NEED_MORE_INPUT;
 const HRESULT kAccessDenied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+const HRESULT kNoMemory = HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
 
 const FaultCase kFaults[] = {
     { "MFCreateSample", "MFCreateSample", &kFrame, false, E_OUTOFMEMORY },
     { "MFCreateMemoryBuffer", "MFCreateMemoryBuffer", &kFrame, false, E_OUTOFMEMORY },
     { "BufferLock", nullptr, &kFailingBuffer, false, E_OUTOFMEMORY },
     { "CoTaskMemAlloc", "CoTaskMemAlloc", &kNegotiate, false, E_OUTOFMEMORY },
-    { "CreateEventA", "CreateEventA", &kBindOnOwner, false, kSkipped },
-    { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kSkipped },
+    // No call can be handed to the owner: the bind says so; one for the
+    // streaming thread works without the owner's window or event.
+    { "CreateEventA", "CreateEventA", &kBindOnOwner, false, kNoMemory },
+    { "CreateEventAStreaming", "CreateEventA", &kBindForStreaming, false, S_OK },
+    { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kNoMemory },
+    { "CreateWindowExAStreaming", "CreateWindowExA", &kBindForStreaming, false, S_OK },
     // A hand-off whose message cannot be posted leaves the dispatcher busy for
     // good: every later frame is skipped and the callback object is kept.
     // Runs once the dispatcher lets go of a call that can never be handled.
@@ -273,4 +295,45 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Calls, FaultTest, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A bind that leaves the callback unable to run says so: the setter fails,
+// the trace says why, and a frame for the owner is skipped without a call.
+// The streaming thread still calls it, and asking for the owner's thread
+// again fails the same way.
+TEST(FailingBind, SaysWhyAndTheStreamingThreadStillCalls)
+{
+    PrivateUserHive hive;
+    ASSERT_TRUE(hive.IsActive());
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    Session s;
+    s.pCallback = pCallback;
+    s.pOwner.reset(new OwnerThread());
+    ASSERT_EQ(S_OK, CreateTracing(s));
+    ASSERT_EQ(S_OK, Negotiate(s));
+    ComPtr<IQxFVCallback> pAutomation;
+    ASSERT_EQ(S_OK, s.pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation)));
+
+    FaultInjection fault(GetModuleHandleA(nullptr), *FindFaultPoint("CreateWindowExA"));
+    ASSERT_TRUE(fault.IsActive());
+    fault.Arm(s.pOwner->ThreadId());
+    HRESULT hrBind = E_UNEXPECTED;
+    s.pOwner->Run([&] { hrBind = pAutomation->put_ReceiveProcObj(pCallback->Unknown()); });
+    EXPECT_TRUE(fault.Fired());
+    fault.Disarm();
+    EXPECT_EQ(kNoMemory, hrBind);
+    EXPECT_EQ(kSkipped, Frame(s));
+    EXPECT_EQ(0u, pCallback->CallCount());
+
+    EXPECT_EQ(S_OK, pAutomation->put_CallInSameThread(VARIANT_FALSE));
+    EXPECT_EQ(S_OK, CalledFrame(s)) << "called on the streaming thread";
+    EXPECT_EQ(kNoMemory, pAutomation->put_CallInSameThread(VARIANT_TRUE));
+    EXPECT_EQ(kSkipped, Frame(s));
+
+    if (CTraceLog* pLog = TheTraceLogLink().Logger()) pLog->Flush(false);
+    std::ifstream file(s.wszTraceFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("cannot be called on its owning thread: its hidden window could not be made"))
+        << text;
+    pAutomation.Reset();
+}
 }

@@ -26,13 +26,14 @@ QX_FAULT_POINT("KERNEL32.dll", WINAPI, HGLOBAL, GlobalAlloc, (UINT flags, SIZE_T
 QX_FAULT_POINT("KERNEL32.dll", WINAPI, LPVOID, GlobalLock, (HGLOBAL h), (h), nullptr)
 QX_FAULT_POINT("KERNEL32.dll", WINAPI, HANDLE, CreateEventA,
                (LPSECURITY_ATTRIBUTES pAttributes, BOOL bManual, BOOL bInitial, LPCSTR pszName),
-               (pAttributes, bManual, bInitial, pszName), nullptr)
+               (pAttributes, bManual, bInitial, pszName), (SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr))
 QX_FAULT_POINT("KERNEL32.dll", WINAPI, LPVOID, HeapAlloc, (HANDLE hHeap, DWORD flags, SIZE_T cb), (hHeap, flags, cb),
                nullptr)
 QX_FAULT_POINT("USER32.dll", WINAPI, HWND, CreateWindowExA,
                (DWORD exStyle, LPCSTR pszClass, LPCSTR pszName, DWORD style, int x, int y, int cx, int cy,
                 HWND hParent, HMENU hMenu, HINSTANCE hInstance, LPVOID pParam),
-               (exStyle, pszClass, pszName, style, x, y, cx, cy, hParent, hMenu, hInstance, pParam), nullptr)
+               (exStyle, pszClass, pszName, style, x, y, cx, cy, hParent, hMenu, hInstance, pParam),
+               (SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr))
 QX_FAULT_POINT("USER32.dll", WINAPI, BOOL, PostMessageA, (HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam),
                (hWnd, msg, wParam, lParam), FALSE)
 QX_FAULT_POINT("ADVAPI32.dll", WINAPI, LSTATUS, RegOpenKeyExA,

@@ -81,7 +81,10 @@ public:
     HRESULT GetSettingsStore(IMFAttributes** ppAttributes);
 
     // The settings-change handler: binds the callback object and applies the
-    // calling-thread choice.
+    // calling-thread choice. A failure: the change leaves a bound callback
+    // unable to run (no dispatcher, or no hidden window for the owning
+    // thread while CallInSameThread is on); the store hands it to the caller
+    // of the Set that ran the handler.
     HRESULT OnAttributesChanged() override;
 
 protected:
@@ -106,7 +109,8 @@ private:
     HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
     HRESULT EnsureStore();
     struct ReleasedBindings;
-    void BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
+    HRESULT BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
+    HRESULT CheckCallbackCanRun();
     void ReleaseDispatcher();
 
     // Guarded by m_csCallback.

@@ -10,6 +10,12 @@
 
 namespace
 {
+HRESULT LastErrorResult()
+{
+    const DWORD dwError = GetLastError();
+    return dwError != ERROR_SUCCESS ? HRESULT_FROM_WIN32(dwError) : E_FAIL;
+}
+
 const char kClassName[] = "CTransformPS APC class";
 const char kWindowTitle[] = "CTransformPS APC";
 const DWORD kHandOffWaitMs = 500;
@@ -41,7 +47,10 @@ CCritSec& WindowClassLock()
     return s_csWindowClass;
 }
 
-HWND CreateDispatcherWindow(HMODULE hInstance)
+// A message-only window: it needs no desktop, so it is made also where no
+// display driver is at hand (a service, a session without a desktop).
+// *phr: why it could not be made.
+HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
 {
     CAutoLock lock(WindowClassLock());
     WNDCLASSA wc = {};
@@ -54,8 +63,11 @@ HWND CreateDispatcherWindow(HMODULE hInstance)
         // A failure shows in CreateWindowExA.
         RegisterClassA(&wc);
     }
-    return CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
+    SetLastError(ERROR_SUCCESS);
+    const HWND hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, HWND_MESSAGE, nullptr, hInstance, nullptr);
+    *phr = hWnd ? S_OK : LastErrorResult();
+    return hWnd;
 }
 
 // Refused by the system while any window still uses the class.
@@ -108,32 +120,50 @@ void DestroyOrphanWindow(HWND hWnd)
     UnregisterDispatcherClass(hInstance);
 }
 
-// The ending thread's windows of this module: its end would take them away
-// without a WM_NCDESTROY, and the calls queued for them without a dispatch.
-BOOL CALLBACK SweepWindowOfEndingThread(HWND hWnd, LPARAM /*lParam*/)
+// One window of the ending thread: the calls queued for it are let go, and
+// an orphan goes now.
+void SweepWindowOfEndingThread(HWND hWnd)
 {
-    if (!IsDispatcherWindow(hWnd)) return TRUE;
     MSG msg;
     while (PeekMessageA(&msg, hWnd, WM_TRANSFORMPS_CALL, WM_TRANSFORMPS_CALL, PM_REMOVE))
     {
         if (msg.lParam) reinterpret_cast<CTransformPS*>(msg.lParam)->LetGoOfLostCall();
     }
     DestroyOrphanWindow(hWnd);
-    return TRUE;
+}
+
+// The ending thread's windows of this module: its end would take them away
+// without a WM_NCDESTROY, and the calls queued for them without a dispatch.
+// Message-only windows are found under HWND_MESSAGE only, by class.
+void SweepWindowsOfEndingThread()
+{
+    const DWORD dwThread = GetCurrentThreadId();
+    HWND hAfter = nullptr;
+    while (HWND hWnd = FindWindowExA(HWND_MESSAGE, hAfter, kClassName, nullptr))
+    {
+        const bool bOurs = GetWindowThreadProcessId(hWnd, nullptr) == dwThread && IsDispatcherWindow(hWnd);
+        if (bOurs) SweepWindowOfEndingThread(hWnd);
+        // A destroyed window has left the list: the search goes on from the same place.
+        if (!bOurs || IsWindow(hWnd)) hAfter = hWnd;
+    }
 }
 }
 
 CTransformPS::CTransformPS(HMODULE hInstance)
 {
-    // Without the event or the window every frame is skipped.
+    // Without the event or the window no call can be handed to this thread;
+    // the callback still runs on the frame's own thread.
     m_hCallDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m_hCallDone) m_hrHandOff = LastErrorResult();
     m_dwOwnerThreadId = GetCurrentThreadId();
     // A real handle, so that an ended owner is told apart from a reused id.
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_hOwnerThread,
                          SYNCHRONIZE, FALSE, 0))
         m_hOwnerThread = nullptr;
     m_hInstance = hInstance;
-    m_hWnd = CreateDispatcherWindow(hInstance);
+    HRESULT hrWindow = S_OK;
+    m_hWnd = CreateDispatcherWindow(hInstance, &hrWindow);
+    if (SUCCEEDED(m_hrHandOff)) m_hrHandOff = hrWindow;
 }
 
 CTransformPS::~CTransformPS()
@@ -218,7 +248,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
         // frame): a call queued for an owner that ends is let go when the
         // thread ends, and at the latest when the dispatcher is let go of.
         CAutoLock lock(m_csPS);
-        if (m_bBusy || !m_hCallDone || !m_hWnd) return VDCALBK_ERR_DROP;
+        if (m_bBusy || (!bDirect && FAILED(m_hrHandOff))) return VDCALBK_ERR_DROP;
         m_bBusy = TRUE;
         AddRef();  // the direct call's, or the message's
         if (!bDirect)
@@ -426,7 +456,7 @@ void CTransformPS::OnThreadDetach()
     // Under the loader lock, on every thread of the host: nothing to do for
     // most of them.
     if (!AnyWindowWork()) return;
-    EnumThreadWindows(GetCurrentThreadId(), &SweepWindowOfEndingThread, 0);
+    SweepWindowsOfEndingThread();
 }
 
 LONG CTransformPS::AddressToLong(const void* pData)

@@ -81,6 +81,11 @@ public:
     static LONG AddressToLong(const void* pData);
     static LONGLONG AddressToHyper(const void* pData);
 
+    // S_OK when a call can be handed to the owning thread; else why not (the
+    // window or the event could not be made). Without it only the calls on
+    // the frame's own thread happen.
+    HRESULT HandOffStatus() const { return m_hrHandOff; }
+
     // The hidden window (null when it could not be made) and its thread.
     HWND Window() const { return m_hWnd; }
     DWORD OwnerThreadId() const { return m_dwOwnerThreadId; }
@@ -128,7 +133,10 @@ private:
     LONG m_lBitCount = 0;
     LONG m_lSize = 0;
     LONG m_bTopDown = 0;
+    // Message-only; null when it could not be made.
     HWND m_hWnd = nullptr;
+    // Written at construction only.
+    HRESULT m_hrHandOff = S_OK;
     DWORD m_dwOwnerThreadId = 0;
     HANDLE m_hOwnerThread = nullptr;
     HMODULE m_hInstance = nullptr;

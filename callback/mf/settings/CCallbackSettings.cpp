@@ -108,50 +108,81 @@ HRESULT CCallback::OnAttributesChanged()
 
     // The callback object is examined again only when another one is stored.
     IUnknown* pObject = released.pObject.Get();
-    if (!pObject || pObject != m_pLastCallbackObj) BindCallbackObject(pObject, &released);
+    HRESULT hr = S_OK;
+    bool bNewDispatcher = false;
+    if (!pObject || pObject != m_pLastCallbackObj)
+    {
+        hr = BindCallbackObject(pObject, &released);
+        bNewDispatcher = m_pTransformPS && m_pTransformPS != released.pDispatcher;
+    }
 
     if (m_pTransformPS)
     {
         UINT32 bCallInSameThread = TRUE;
         if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread)))
             bCallInSameThread = TRUE;
+        const bool bModeChanged = (m_pTransformPS->GetCallInSameThread() != FALSE) != (bCallInSameThread != 0);
         m_pTransformPS->SetCallInSameThread(bCallInSameThread != 0);
+        if (bNewDispatcher || bModeChanged) hr = CheckCallbackCanRun();
     }
 
     m_pSettings->ClearChanged();
     m_pSettings->UnlockStore();
-    return S_OK;
+    return hr;
 }
 
-void CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased)
+// Under m_csCallback, with a dispatcher. The change that made the binding,
+// or chose its thread, hears when the callback cannot run that way: frames
+// handed to the owning thread would all be skipped.
+HRESULT CCallback::CheckCallbackCanRun()
+{
+    const HRESULT hrHandOff = m_pTransformPS->HandOffStatus();
+    if (SUCCEEDED(hrHandOff)) return S_OK;
+    if (!m_pTransformPS->GetCallInSameThread())
+    {
+        Trace("\nCCallback.OnAttributesChanged: no hidden window for the owning thread (hr=0x%08lX);"
+              " the callback runs on the streaming thread (CallInSameThread 0) only",
+              static_cast<unsigned long>(hrHandOff));
+        return S_OK;
+    }
+    Trace("\nCCallback.OnAttributesChanged: the callback cannot be called on its owning thread: its hidden"
+          " window could not be made (hr=0x%08lX); frames from other threads are skipped."
+          " With CallInSameThread 0 it runs on the streaming thread",
+          static_cast<unsigned long>(hrHandOff));
+    return hrHandOff;
+}
+
+HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased)
 {
     m_pLastCallbackObj = pObject;
 
     if (m_bInCallback)
     {
-        // Stored from inside the callback on this thread: applied after the call.
+        // Stored from inside the callback on this thread: applied after the
+        // call, through the dispatcher that makes it.
         m_bReplaceCallback = TRUE;
         m_bReplaceCallback2 = TRUE;
         pReleased->pPending = std::move(m_pPendingCallback);
         pReleased->pPending2 = std::move(m_pPendingCallback2);
-        if (!pObject) return;
+        if (!pObject) return S_OK;
         QueryUserCallback(pObject, m_pPendingCallback, m_pPendingCallback2);
         // Without a reference held, the identity alone could be reused by another object.
         if (!m_pPendingCallback && !m_pPendingCallback2) m_pLastCallbackObj = nullptr;
-        return;
+        return S_OK;
     }
 
     pReleased->pDispatcher = m_pTransformPS;
     m_pTransformPS = nullptr;
     pReleased->pCallback = std::move(m_pUserCallback);
     pReleased->pCallback2 = std::move(m_pUserCallback2);
-    if (!pObject) return;
+    if (!pObject) return S_OK;
 
+    // An object with neither interface is accepted, and never called.
     QueryUserCallback(pObject, m_pUserCallback, m_pUserCallback2);
     if (!m_pUserCallback && !m_pUserCallback2)
     {
         m_pLastCallbackObj = nullptr;
-        return;
+        return S_OK;
     }
 
     // The binding thread owns the new dispatcher. Without one there is no
@@ -162,7 +193,9 @@ void CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRelease
         pReleased->pPending = std::move(m_pUserCallback);
         pReleased->pPending2 = std::move(m_pUserCallback2);
         m_pLastCallbackObj = nullptr;
-        return;
+        Trace("\nCCallback.OnAttributesChanged: no memory for the dispatcher; the callback is not bound");
+        return E_OUTOFMEMORY;
     }
     m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
+    return S_OK;
 }

@@ -108,6 +108,7 @@ private:
     // Palette helpers (CMFTCallbackPalette.cpp).
     void StorePalette(const void* pData, ULONGLONG cbData);
     HRESULT ApplyOutputPalette(IMFMediaType* pType);
+    bool OutputTakesPalette();
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);

@@ -48,9 +48,17 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::put_OutputPalette(VARIANT newVal)
     if (FAILED(hr)) return hr;
 
     StorePalette(pData, ArrayByteSize(pArray));
-    if (m_pOutType) RaiseFormatChange();
+    if (OutputTakesPalette()) RaiseFormatChange();
     SafeArrayUnaccessData(pArray);
     return S_OK;
+}
+
+// Only an 8-bit output carries the palette. Another output goes on as it is,
+// and the palette waits for an 8-bit type.
+bool CMFTCallback::OutputTakesPalette()
+{
+    GUID subtype = GUID_NULL;
+    return m_pOutType && SUCCEEDED(m_pOutType->GetGUID(MF_MT_SUBTYPE, &subtype)) && subtype == MFVideoFormat_RGB8;
 }
 
 // The whole entries the bytes hold, at most a full table; the rest is zeroed.
