@@ -106,12 +106,3 @@ HRESULT CTypeInfoCache::GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, LCID lci
     return pTypeInfo->GetIDsOfNames(rgszNames, cNames, rgDispId);
 }
 
-HRESULT CTypeInfoCache::Invoke(void* pInterface, DISPID dispIdMember, LCID lcid, WORD wFlags,
-                               DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                               UINT* puArgErr)
-{
-    ITypeInfo* pTypeInfo = nullptr;
-    HRESULT hr = Get(lcid, &pTypeInfo);
-    if (FAILED(hr)) return hr;
-    return pTypeInfo->Invoke(pInterface, dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
-}

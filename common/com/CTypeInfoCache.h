@@ -26,9 +26,6 @@ public:
     // every other request goes to the type information.
     HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
 
-    HRESULT Invoke(void* pInterface, DISPID dispIdMember, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                   VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
-
     // The name cache alone, for the benchmark: false when the name is not in it.
     bool FindCachedName(const OLECHAR* pszName, DISPID* pDispId) const;
 

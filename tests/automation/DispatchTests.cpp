@@ -8,6 +8,16 @@ VARIANT Bool(bool b) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_BOOL; V_BOOL(&v
 VARIANT Int(LONG n) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_I4; V_I4(&v) = n; return v; }
 VARIANT Text(BSTR bstr) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_BSTR; V_BSTR(&v) = bstr; return v; }
 VARIANT Unknown(IUnknown* p) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_UNKNOWN; V_UNKNOWN(&v) = p; return v; }
+VARIANT Dispatch(IDispatch* p) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_DISPATCH; V_DISPATCH(&v) = p; return v; }
+VARIANT Short(SHORT n) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_I2; V_I2(&v) = n; return v; }
+VARIANT OfType(VARTYPE vt) { VARIANT v; VariantInit(&v); V_VT(&v) = vt; return v; }
+VARIANT RefTo(VARIANT* p) { VARIANT v; VariantInit(&v); V_VT(&v) = VT_BYREF | VT_VARIANT; V_VARIANTREF(&v) = p; return v; }
+
+ULONG RefCount(IUnknown* p)
+{
+    p->AddRef();
+    return p->Release();
+}
 
 using AutomationDispatch = AutomationTest;
 
@@ -141,7 +151,6 @@ TEST_F(AutomationDispatch, InvokeChecksArgumentTypesAndCounts)
     const InvokeCase cases[] = {
         { "ReceiveProcObj put", 1, DISPATCH_PROPERTYPUT, { Unknown(pCallback->Unknown()) }, S_OK, VT_EMPTY },
         { "ReceiveProcObj put, number", 1, DISPATCH_PROPERTYPUT, { Int(5) }, DISP_E_TYPEMISMATCH, VT_EMPTY },
-        { "ReceiveProcObj put, no value", 1, DISPATCH_PROPERTYPUT, {}, kAsTypeInformation, VT_EMPTY },
         { "InputPalette get", 2, DISPATCH_PROPERTYGET, {}, E_INVALIDARG, VT_EMPTY },
         { "OutputPalette get", 3, DISPATCH_PROPERTYGET, {}, E_INVALIDARG, VT_EMPTY },
         { "OutputPalette put, bytes", 3, DISPATCH_PROPERTYPUT, { paletteArg.Get() }, S_OK, VT_EMPTY },
@@ -178,6 +187,57 @@ TEST_F(AutomationDispatch, InvokeChecksArgumentTypesAndCounts)
             EXPECT_EQ(c.resultType, V_VT(&result.Get()));
         }
     }
+}
+
+struct ScriptBindCase
+{
+    const char* name;
+    WORD wFlags;
+    std::vector<VARIANT> args;
+    HRESULT expected;
+    bool bBound;  // afterwards; a refused put leaves the earlier binding
+};
+
+// ReceiveProcObj as scripts write it: VBScript's Set is a put by reference,
+// and Nothing, Null, an empty variable or 0 stores "no object".
+TEST_F(AutomationDispatch, ScriptsBindAndUnbindTheCallbackObject)
+{
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    // An object of no callback interface: accepted, never called.
+    ComPtr<TestCallback> pOther = TestCallback::Create(TestCallback::Exposes::Neither);
+    VARIANT null = OfType(VT_NULL);
+    const WORD kPut = DISPATCH_PROPERTYPUT, kPutRef = DISPATCH_PROPERTYPUTREF;
+    const ScriptBindCase cases[] = {
+        { "put", kPut, { Unknown(pCallback->Unknown()) }, S_OK, true },
+        { "Set (put by reference)", kPutRef, { Unknown(pCallback->Unknown()) }, S_OK, true },
+        { "Nothing", kPutRef, { Dispatch(nullptr) }, S_OK, false },
+        { "Null", kPut, { OfType(VT_NULL) }, S_OK, false },
+        { "empty", kPut, { OfType(VT_EMPTY) }, S_OK, false },
+        { "0 from JScript", kPut, { Int(0) }, S_OK, false },
+        { "0 from VBScript", kPut, { Short(0) }, S_OK, false },
+        { "Null by reference", kPut, { RefTo(&null) }, S_OK, false },
+        { "another number", kPut, { Int(5) }, DISP_E_TYPEMISMATCH, true },
+        { "text", kPut, { Text(nullptr) }, DISP_E_TYPEMISMATCH, true },
+        { "no value", kPut, {}, DISP_E_BADPARAMCOUNT, true },
+        { "two values", kPutRef, { OfType(VT_NULL), OfType(VT_NULL) }, DISP_E_BADPARAMCOUNT, true },
+    };
+    const ULONG cUnbound = RefCount(pCallback->Unknown());
+    for (const ScriptBindCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, m_pAutomation->put_ReceiveProcObj(pCallback->Unknown()));
+        EXPECT_EQ(c.expected, InvokeMember(m_pDispatch.Get(), 1, c.wFlags, c.args, nullptr));
+        EXPECT_EQ(c.bBound, RefCount(pCallback->Unknown()) > cUnbound);
+        ComPtr<IUnknown> pStored;
+        EXPECT_EQ(c.bBound, SUCCEEDED(m_pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
+                                                           reinterpret_cast<void**>(&pStored))));
+    }
+
+    // An object of neither interface replaces the bound one.
+    ASSERT_EQ(S_OK, m_pAutomation->put_ReceiveProcObj(pCallback->Unknown()));
+    EXPECT_EQ(S_OK, InvokeMember(m_pDispatch.Get(), 1, kPutRef, { Unknown(pOther->Unknown()) }, nullptr));
+    EXPECT_EQ(cUnbound, RefCount(pCallback->Unknown()));
+    EXPECT_EQ(S_OK, m_pAutomation->put_ReceiveProcObj(nullptr)) << "a null pointer unbinds";
 }
 
 TEST_F(AutomationDispatch, PositionsOfANewTransformAreZero)

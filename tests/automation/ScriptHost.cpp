@@ -5,8 +5,9 @@
 
 namespace
 {
-// The class of the platform's VBScript engine.
+// The classes of the platform's VBScript and JScript engines.
 DEFINE_GUID(CLSID_VBScriptEngine, 0xb54f3741, 0x5b07, 0x11cf, 0xa4, 0xb0, 0x00, 0xaa, 0x00, 0x4a, 0x55, 0xe8);
+DEFINE_GUID(CLSID_JScriptEngine, 0xf414c260, 0x6ac0, 0x11cf, 0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58);
 // IActiveScriptParse of a 32-bit and of a 64-bit engine (not in the import
 // libraries): the interface has a different identifier in each.
 DEFINE_GUID(IID_ScriptParse32, 0xbb1a2ae2, 0xa4f9, 0x11cf, 0x8f, 0x20, 0x00, 0x80, 0x5f, 0x2c, 0xd0, 0x64);
@@ -90,9 +91,10 @@ ScriptHost::~ScriptHost()
     m_pSite->Release();
 }
 
-HRESULT ScriptHost::Start()
+HRESULT ScriptHost::Start(Language language)
 {
-    HRESULT hr = CoCreateInstance(CLSID_VBScriptEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+    const CLSID& clsid = language == Language::JScript ? CLSID_JScriptEngine : CLSID_VBScriptEngine;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
                                   reinterpret_cast<void**>(&m_pScript));
     if (FAILED(hr)) return hr;
     const GUID& iidParse = sizeof(void*) == 8 ? IID_ScriptParse64 : IID_ScriptParse32;

@@ -1,5 +1,5 @@
 #pragma once
-// The platform's VBScript engine in a small script host: objects are added as
+// The platform's VBScript or JScript engine in a small script host: objects are added as
 // named items, a script runs, and its global variables are read afterwards.
 // Runs on the thread that makes it, which must be in a single-threaded
 // apartment, as a script host's thread is.
@@ -19,7 +19,8 @@ public:
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
 
-    HRESULT Start();
+    enum class Language { VBScript, JScript };
+    HRESULT Start(Language language = Language::VBScript);
     // The object is known to scripts by this name.
     HRESULT AddObject(const WCHAR* pszName, IUnknown* pObject);
     // Runs the statements now. A script error ends them; it is in Errors().

@@ -1,7 +1,9 @@
-// The platform's VBScript engine drives the transform through IDispatch, as
-// a script of a user does.
+// The platform's VBScript and JScript engines drive the transform through
+// IDispatch, as a script of a user does.
 #include "automation/AutomationFixture.h"
 #include "automation/ScriptHost.h"
+#include "support/FramePush.h"
+#include "support/TestCallback.h"
 
 #include <functional>
 
@@ -93,4 +95,74 @@ TEST(ScriptClient, VBScriptDrivesTheTransform)
         EXPECT_EQ(1u, bSameThread);
     });
 }
+
+struct ScriptBindStep
+{
+    const char* name;
+    const WCHAR* statements;
+    bool bBound;  // a frame reaches the object bound from outside afterwards
+};
+
+struct ScriptLanguageCase
+{
+    const char* name;
+    ScriptHost::Language language;
+    std::vector<ScriptBindStep> steps;
+};
+
+class ScriptBindTest : public testing::TestWithParam<ScriptLanguageCase> {};
+
+// A script binds an object of its own (of no callback interface: accepted,
+// never called) and unbinds the way its language writes it; each step starts
+// from an object bound from outside, whose calls tell what the script left.
+TEST_P(ScriptBindTest, ScriptsBindAndUnbindAsTheyWriteIt)
+{
+    const ScriptLanguageCase& c = GetParam();
+    RunInApartment([&] {
+        ComPtr<IMFTransform> pTransform;
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&pTransform));
+        ComPtr<IQxFVCallback> pAutomation;
+        ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation)));
+        const UINT32 kWidth = 4, kHeight = 2;
+        ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));
+        ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));
+        ScriptHost host;
+        ASSERT_EQ(S_OK, host.Start(c.language));
+        ASSERT_EQ(S_OK, host.AddObject(L"Transform", pTransform.Get()));
+
+        for (const ScriptBindStep& step : c.steps)
+        {
+            SCOPED_TRACE(step.name);
+            ComPtr<TestCallback> pCallback = TestCallback::Create();
+            ASSERT_EQ(S_OK, pAutomation->put_ReceiveProcObj(pCallback->Unknown()));
+            const size_t cErrorsBefore = host.Errors().size();
+            EXPECT_EQ(S_OK, host.Run(step.statements));
+            EXPECT_EQ(cErrorsBefore, host.Errors().size()) << "script error";
+            const DWORD cbFrame = kWidth * kHeight * 4;
+            EXPECT_EQ(S_OK, PushFrame(pTransform.Get(), MakeSample(PatternBytes(cbFrame, 1)).Get(),
+                                      MakeEmptySample(cbFrame).Get()));
+            EXPECT_EQ(step.bBound ? 1u : 0u, pCallback->CallCount());
+        }
+        ASSERT_EQ(S_OK, pAutomation->put_ReceiveProcObj(nullptr));
+    });
+}
+
+const ScriptLanguageCase kScriptLanguages[] = {
+    { "VBScript", ScriptHost::Language::VBScript,
+      { { "nothing done", L"x = 1", true },
+        { "Set to an object", L"Set Transform.ReceiveProcObj = New RegExp", false },
+        { "Set to Nothing", L"Set Transform.ReceiveProcObj = Nothing", false },
+        { "Null", L"Transform.ReceiveProcObj = Null", false },
+        { "Empty", L"Transform.ReceiveProcObj = Empty", false },
+        { "0", L"Transform.ReceiveProcObj = 0", false } } },
+    { "JScript", ScriptHost::Language::JScript,
+      { { "nothing done", L"var x = 1;", true },
+        { "an object", L"Transform.ReceiveProcObj = new Object();", false },
+        { "null", L"Transform.ReceiveProcObj = null;", false },
+        { "undefined", L"Transform.ReceiveProcObj = undefined;", false },
+        { "0", L"Transform.ReceiveProcObj = 0;", false } } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScriptBindTest, testing::ValuesIn(kScriptLanguages),
+                         [](const testing::TestParamInfo<ScriptLanguageCase>& info) { return info.param.name; });
 }

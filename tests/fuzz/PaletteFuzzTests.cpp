@@ -159,7 +159,8 @@ void RunCase(std::mt19937& random, Tally& tally)
         ASSERT_EQ(S_OK, hr) << offer.bytes.size() << " bytes";
         ++tally.cTaken;
         palette = PaletteOf(offer.bytes);
-        bChangeAsked = bChangeAsked || stage == kBothSet;
+        // Only an 8-bit output carries a palette.
+        bChangeAsked = bChangeAsked || (stage == kBothSet && subtype == MFVideoFormat_RGB8);
     }
     if (stage == kNoTypes) return;
 

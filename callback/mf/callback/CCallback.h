@@ -105,6 +105,7 @@ protected:
     BOOL m_bPaletteSet = FALSE;
 
 private:
+    HRESULT InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     void ApplyPendingCallbacks();
     HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
     HRESULT EnsureStore();

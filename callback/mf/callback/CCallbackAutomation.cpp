@@ -5,7 +5,9 @@
 HRESULT STDMETHODCALLTYPE CCallback::put_ReceiveProcObj(IUnknown* newVal)
 {
     if (!m_pSettings) return E_NOTIMPL;
-    // The store's handler binds the object on this thread.
+    // The store's handler binds the object on this thread; a null pointer
+    // stores the documented "none".
+    if (!newVal) return m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
     return m_pSettings->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, newVal);
 }
 

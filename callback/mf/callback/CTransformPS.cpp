@@ -26,6 +26,11 @@ const UINT WM_TRANSFORMPS_DESTROY = WM_USER + 1001;
 // holds the dispatcher's address, so it may outlive it.
 const LONG_PTR kOrphanHoldsModule = 1;
 
+// Set on a window by its thread's end, before the calls queued for it are
+// let go: a call posted later is never handled, and its frame's thread lets
+// it go when its wait ends.
+const char kOwnerEndingProp[] = "QxFVCallback.OwnerEnding";
+
 // What a thread's end may have to sweep: windows left behind by dispatchers,
 // and call messages still queued. Every other thread's end costs one read.
 volatile LONG g_cOrphanWindows = 0;
@@ -47,12 +52,52 @@ CCritSec& WindowClassLock()
     return s_csWindowClass;
 }
 
+// The module's windows and their threads, under the class lock: a thread's
+// end sweeps its own. The system lists message-only windows only by a search
+// that another thread's window, destroyed meanwhile, can cut short.
+struct WindowEntry
+{
+    HWND hWnd;
+    DWORD dwThreadId;
+    WindowEntry* pNext;
+};
+WindowEntry* g_pWindows = nullptr;
+
+WindowEntry* NewWindowEntry()
+{
+    return static_cast<WindowEntry*>(HeapAlloc(GetProcessHeap(), 0, sizeof(WindowEntry)));
+}
+
+void FreeWindowEntry(WindowEntry* pEntry)
+{
+    HeapFree(GetProcessHeap(), 0, pEntry);
+}
+
+// Under the class lock.
+void ForgetWindow(HWND hWnd)
+{
+    for (WindowEntry** ppEntry = &g_pWindows; *ppEntry; ppEntry = &(*ppEntry)->pNext)
+    {
+        if ((*ppEntry)->hWnd != hWnd) continue;
+        WindowEntry* pEntry = *ppEntry;
+        *ppEntry = pEntry->pNext;
+        FreeWindowEntry(pEntry);
+        return;
+    }
+}
+
 // A message-only window: it needs no desktop, so it is made also where no
 // display driver is at hand (a service, a session without a desktop).
 // *phr: why it could not be made.
 HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
 {
     CAutoLock lock(WindowClassLock());
+    WindowEntry* pEntry = NewWindowEntry();
+    if (!pEntry)
+    {
+        *phr = E_OUTOFMEMORY;
+        return nullptr;
+    }
     WNDCLASSA wc = {};
     if (!GetClassInfoA(hInstance, kClassName, &wc))
     {
@@ -67,6 +112,13 @@ HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
     const HWND hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                       CW_USEDEFAULT, HWND_MESSAGE, nullptr, hInstance, nullptr);
     *phr = hWnd ? S_OK : LastErrorResult();
+    if (!hWnd)
+    {
+        FreeWindowEntry(pEntry);
+        return nullptr;
+    }
+    *pEntry = { hWnd, GetCurrentThreadId(), g_pWindows };
+    g_pWindows = pEntry;
     return hWnd;
 }
 
@@ -116,6 +168,7 @@ void DestroyOrphanWindow(HWND hWnd)
     // Declared first: the count goes back only after the class is gone too.
     ModuleLock orphanLock(ModuleLock::Adopt);
     HINSTANCE hInstance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hWnd, GWLP_HINSTANCE));
+    RemovePropA(hWnd, kOwnerEndingProp);
     DestroyWindow(hWnd);
     UnregisterDispatcherClass(hInstance);
 }
@@ -124,6 +177,7 @@ void DestroyOrphanWindow(HWND hWnd)
 // an orphan goes now.
 void SweepWindowOfEndingThread(HWND hWnd)
 {
+    SetPropA(hWnd, kOwnerEndingProp, reinterpret_cast<HANDLE>(1));
     MSG msg;
     while (PeekMessageA(&msg, hWnd, WM_TRANSFORMPS_CALL, WM_TRANSFORMPS_CALL, PM_REMOVE))
     {
@@ -134,17 +188,33 @@ void SweepWindowOfEndingThread(HWND hWnd)
 
 // The ending thread's windows of this module: its end would take them away
 // without a WM_NCDESTROY, and the calls queued for them without a dispatch.
-// Message-only windows are found under HWND_MESSAGE only, by class.
 void SweepWindowsOfEndingThread()
 {
     const DWORD dwThread = GetCurrentThreadId();
-    HWND hAfter = nullptr;
-    while (HWND hWnd = FindWindowExA(HWND_MESSAGE, hAfter, kClassName, nullptr))
+    WindowEntry* pEnding = nullptr;
     {
-        const bool bOurs = GetWindowThreadProcessId(hWnd, nullptr) == dwThread && IsDispatcherWindow(hWnd);
-        if (bOurs) SweepWindowOfEndingThread(hWnd);
-        // A destroyed window has left the list: the search goes on from the same place.
-        if (!bOurs || IsWindow(hWnd)) hAfter = hWnd;
+        CAutoLock lock(WindowClassLock());
+        for (WindowEntry** ppEntry = &g_pWindows; *ppEntry;)
+        {
+            WindowEntry* pEntry = *ppEntry;
+            if (pEntry->dwThreadId != dwThread)
+            {
+                ppEntry = &pEntry->pNext;
+                continue;
+            }
+            *ppEntry = pEntry->pNext;
+            pEntry->pNext = pEnding;
+            pEnding = pEntry;
+        }
+    }
+    while (pEnding)
+    {
+        WindowEntry* pEntry = pEnding;
+        pEnding = pEntry->pNext;
+        // A handle of a window the system took without a word may have been reused since.
+        const HWND hWnd = pEntry->hWnd;
+        if (GetWindowThreadProcessId(hWnd, nullptr) == dwThread && IsDispatcherWindow(hWnd)) SweepWindowOfEndingThread(hWnd);
+        FreeWindowEntry(pEntry);
     }
 }
 }
@@ -193,8 +263,22 @@ void CTransformPS::OrphanWindow()
     // Only the owning thread can destroy the window, and its window procedure
     // is in this module: the module stays loaded until the window is gone.
     if (!HoldForOrphan(m_hWnd)) return;
+    // An owner whose end has swept its windows already takes this one
+    // without a word to this module: the count goes back now.
+    if (OwnerIsEnding())
+    {
+        if (TakeOrphanHold(m_hWnd)) ModuleLock::Decrement();
+        return;
+    }
     // Should the post fail, the window keeps the count until it is destroyed.
     PostMessageA(m_hWnd, WM_TRANSFORMPS_DESTROY, 0, 0);
+}
+
+// The owner's end has swept its windows already, or taken them: a call
+// posted now is never handled.
+bool CTransformPS::OwnerIsEnding() const
+{
+    return !IsWindow(m_hWnd) || GetPropA(m_hWnd, kOwnerEndingProp) != nullptr;
 }
 
 bool CTransformPS::OwnerHasEnded() const
@@ -289,7 +373,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
     }
     // A message that was never posted, or whose owner has ended, is never
     // handled: its call goes now instead of pinning the dispatcher.
-    if (!bPosted || OwnerHasEnded()) LetGoOfLostCall();
+    if (!bPosted || OwnerHasEnded() || OwnerIsEnding()) LetGoOfLostCall();
     return VDCALBK_ERR_DROP;
 }
 
@@ -441,6 +525,10 @@ LRESULT CALLBACK CTransformPS::TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM w
         return 0;
     case WM_NCDESTROY:
     {
+        {
+            CAutoLock lock(WindowClassLock());
+            ForgetWindow(hWnd);
+        }
         // An orphan destroyed some other way (its thread ended) gives its count back here.
         if (!TakeOrphanHold(hWnd)) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         ModuleLock orphanLock(ModuleLock::Adopt);

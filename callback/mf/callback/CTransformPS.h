@@ -112,6 +112,7 @@ private:
     // taker wins.
     bool ClaimMessage();
     bool OwnerHasEnded() const;
+    bool OwnerIsEnding() const;
     // The last reference went on a thread that cannot destroy the window.
     void OrphanWindow();
 
