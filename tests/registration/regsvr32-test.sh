@@ -22,11 +22,17 @@ wine regsvr32 /s QxFVCallback.dll; rc=$?
 
 client --gtest_filter='Registered.*' || fail "client of the registered DLL"
 
-out=$(wine cscript //nologo "$(winepath -w "$EXAMPLES/automation.vbs")" 2>&1); rc=$?
-echo "$out"
-[ "$rc" -eq 0 ] || fail "example script exited with $rc"
-grep -q "CallInSameThread after put: False" <<<"$out" || fail "example script output"
-grep -q "CallInSameThread after load: False" <<<"$out" || fail "example script output after load"
+# Each example checks its own steps (Wine's cscript prints nothing and exits
+# with 0 on an uncaught script error): its last line says it got through.
+for example in automation.vbs automation.js; do
+  out=$(wine cscript //nologo "$(winepath -w "$EXAMPLES/$example")" 2>&1 | tr -d '\r'); rc=$?
+  echo "$out"
+  [ "$rc" -eq 0 ] || fail "$example exited with $rc"
+  grep -q "CallInSameThread after put: [Ff]alse" <<<"$out" || fail "$example output"
+  grep -q "ReceiveProcObj bound and unbound" <<<"$out" || fail "$example did not bind and unbind"
+  grep -q "CallInSameThread after load: [Ff]alse" <<<"$out" || fail "$example output after load"
+  grep -qx "Done." <<<"$out" || fail "$example did not get to its end"
+done
 
 wine regsvr32 /u /s QxFVCallback.dll; rc=$?
 [ "$rc" -eq 0 ] || fail "regsvr32 /u exited with $rc"
