@@ -1,11 +1,15 @@
 // The user's reference (docs/reference.md) against the code: its tables of
 // DISPIDs and result codes against the type library the DLL carries, its
 // settings keys against the header and a transform's store after a reset,
-// its host options against mfhost's usage text. Each table must name
+// its host options against mfhost's usage text, the interface an object of
+// both callback interfaces is called through against a frame through the DLL. Each table must name
 // everything there is, and nothing that is not.
 #include "HostOptions.h"
 
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
+#include "support/MediaBuilders.h"
+#include "support/TestCallback.h"
 
 #include "QxFVCallback.h"
 
@@ -214,6 +218,34 @@ TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
         ASSERT_EQ(S_OK, pStore->GetUINT32(*pKey->pGuid, &value)) << "the default is a UINT32";
         EXPECT_EQ(std::stoul(row[3]), value);
     }
+}
+
+// The row of this process's architecture names the interface the shipped
+// DLL calls an object of both interfaces through.
+TEST(Reference, InterfaceOrderIsTheArchitecturesOwn)
+{
+    const std::string architecture = sizeof(void*) == 8 ? "64-bit" : "32-bit";
+    std::string documented;
+    for (const Row& row : TableAfter("IQxVUserCallback and IQxVUserCallback2"))
+    {
+        if (row.size() >= 2 && row[0] == architecture) documented = row[1];
+    }
+    ASSERT_FALSE(documented.empty()) << "no row for " << architecture;
+
+    ComPtr<IMFTransform> pTransform;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ComPtr<IMFAttributes> pStore;
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+    const UINT32 kWidth = 4, kHeight = 2, cbFrame = kWidth * kHeight * 4;
+    ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));
+    ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));
+    ComPtr<TestCallback> pCallback = TestCallback::Create(TestCallback::Exposes::Both);
+    ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
+    EXPECT_EQ(S_OK, PushFrame(pTransform.Get(), MakeSample(PatternBytes(cbFrame, 1)).Get(), MakeEmptySample(cbFrame).Get()));
+    const std::vector<CallRecord> calls = pCallback->Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(documented, calls[0].nInterface == 2 ? "IQxVUserCallback2" : "IQxVUserCallback");
+    EXPECT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0));
 }
 
 TEST(Reference, HostOptionsAreThoseOfTheUsage)
