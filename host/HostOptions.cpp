@@ -51,7 +51,7 @@ const char* CHostOptions::Usage()
            "  --input PATH        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
            "                      (its *.bmp files sorted by name); may be repeated. The first file\n"
            "                      sets format and size; all must match it\n"
-           "  --out DIR           write the output frames as DIR/frame0000.png ... (created if missing)\n"
+           "  --out DIR           write the output frames as DIR/frame0001.png ... (created if missing)\n"
            "                      and a contact sheet, DIR/contact-sheet.png\n"
            "  --image png|bmp     file type of the output frames (default png)\n"
            "  --sheet N           every N-th frame on the contact sheet (default: at most 60 tiles)\n"

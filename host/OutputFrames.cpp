@@ -50,7 +50,7 @@ HRESULT COutputFrames::Take(UINT32 inputIndex, const BYTE* pData, DWORD cbData, 
     if (bDiscontinuity)
     {
         ++m_pStats->discontinuities;
-        m_pStats->discontinuityFrames.push_back(inputIndex);
+        m_pStats->discontinuityFrames.push_back(inputIndex + 1);
     }
     if (time != static_cast<LONGLONG>(inputIndex) * m_frameDuration || duration != m_frameDuration)
         ++m_pStats->timeMismatches;
@@ -58,7 +58,7 @@ HRESULT COutputFrames::Take(UINT32 inputIndex, const BYTE* pData, DWORD cbData, 
     const UINT32 cbImage = static_cast<UINT32>(DibImageBytes(m_layout.bitCount, m_layout.width, m_layout.height));
     if (cbData < cbImage)
     {
-        ReportMessage("output frame " + std::to_string(outputIndex) + " holds " + std::to_string(cbData)
+        ReportMessage("output frame " + std::to_string(outputIndex + 1) + " holds " + std::to_string(cbData)
                       + " bytes, less than a frame of " + std::to_string(cbImage));
         return E_UNEXPECTED;
     }
@@ -86,8 +86,10 @@ HRESULT COutputFrames::Take(UINT32 inputIndex, const BYTE* pData, DWORD cbData, 
         return ReportFailure(hr, "keeping a frame for the contact sheet failed");
     if (m_outDir.empty()) return S_OK;
     char name[32];
-    std::snprintf(name, sizeof(name), "frame%04u.%s", outputIndex, m_type == ImageFileType::Png ? "png" : "bmp");
-    return WriteImage(JoinPath(m_outDir, name), frame);
+    std::snprintf(name, sizeof(name), "frame%04u.%s", outputIndex + 1, m_type == ImageFileType::Png ? "png" : "bmp");
+    hr = WriteImage(JoinPath(m_outDir, name), frame);
+    ++(SUCCEEDED(hr) ? m_pStats->filesWritten : m_pStats->writeFailures);
+    return hr;
 }
 
 HRESULT COutputFrames::WriteImage(const std::string& path, const CDibImage& frame) const

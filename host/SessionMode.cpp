@@ -79,15 +79,23 @@ void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 f
     if (report.bClosedWithoutEnded)
         std::printf("session end:      no MESessionEnded after MEEndOfPresentation; closed by the host%s\n",
                     report.bShutWithoutClosed ? ", no MESessionClosed either; shut down by the host" : "");
-    if (const UINT32 unasked = job.pSource->UnaskedFrames())
-        std::printf("unasked frames:   %u (the session stopped asking for frames after withheld ones; the source\n"
-                    "                  sent the next frame after %lu ms of quiet)\n",
-                    unasked, static_cast<unsigned long>(kStallMs));
+    const UINT32 unasked = job.pSource->UnaskedFrames();
+    const double waitedSeconds = job.pSource->UnaskedWaitMs() / 1000.0;
+    if (unasked)
+        std::printf("frames unasked:   %u sent by the source without a request: after frames were dropped the\n"
+                    "                  session stopped asking, so the source waited %lu ms each time (%.2f s in all)\n",
+                    unasked, static_cast<unsigned long>(kStallMs), waitedSeconds);
     std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
                 report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());
     if (!grabbed.OutputType().empty())
         std::printf("output type:      %s (set by the topology loader)\n", grabbed.OutputType().c_str());
-    if (job.seconds > 0)
+    // The source's waits are not the pipeline's work: left out of the rate.
+    const double workSeconds = job.seconds - waitedSeconds;
+    if (job.seconds > 0 && unasked && workSeconds > 0)
+        std::printf("session time:     %.2f s, of it %.2f s the source's waits; %.1f frames per second at the sink\n"
+                    "                  without them\n",
+                    job.seconds, waitedSeconds, framesOut / workSeconds);
+    else if (job.seconds > 0)
         std::printf("session time:     %.2f s, %.1f frames per second at the sink\n", job.seconds,
                     framesOut / job.seconds);
 }

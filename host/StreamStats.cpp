@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+std::string CStreamStats::DescribeWritten() const
+{
+    if (written.empty()) return "";
+    if (!writeFailures) return " (written to " + written + ")";
+    if (!filesWritten) return " (none written: writing to " + written + " failed)";
+    return " (" + std::to_string(filesWritten) + " written to " + written + ", " + std::to_string(writeFailures)
+           + " failed)";
+}
+
 void CStreamStats::Print(const CHostCallback::Counts* pCallback, const std::string& callbackThread) const
 {
     std::printf("frames in:        %u\n", framesIn);
-    std::printf("frames out:       %u%s%s\n", framesOut, written.empty() ? "" : " (written to ",
-                written.empty() ? "" : (written + ")").c_str());
+    std::printf("frames out:       %u%s\n", framesOut, DescribeWritten().c_str());
     if (pCallback)
         std::printf("dropped:          %u (callback dropped %ld, skipped by the transform %ld)\n", withheld,
                     pCallback->dropped, static_cast<long>(withheld) - pCallback->dropped);

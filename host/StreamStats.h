@@ -19,14 +19,18 @@ public:
     UINT32 framesOut = 0;         // delivered by ProcessOutput
     UINT32 withheld = 0;          // inputs that yielded no output
     UINT32 discontinuities = 0;   // output samples marked MFSampleExtension_Discontinuity
-    std::vector<UINT32> discontinuityFrames;  // their input frame numbers
+    std::vector<UINT32> discontinuityFrames;  // their input frame numbers, from 1
     UINT32 timeMismatches = 0;    // outputs without their input's time and duration
     UINT32 streamChanges = 0;     // output type renegotiated on MF_E_TRANSFORM_STREAM_CHANGE
     UINT32 passthroughChecked = 0;
     UINT32 passthroughDiffer = 0; // outputs that differ from their input with no callback bound
     UINT32 passthroughUnflipped = 0; // of those: the input's rows in the input's order
-    std::string written;          // where the frames went; empty: not written
+    std::string written;          // where the frames go; empty: not written
+    UINT32 filesWritten = 0;      // frame files written there
+    UINT32 writeFailures = 0;     // frame files that could not be written
 
 private:
+    std::string DescribeWritten() const;
+
     std::vector<double> m_frameMs;
 };

@@ -20,11 +20,22 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 namespace
 {
+// Frames too large for the process's address space (a 32-bit tool reaches its
+// end long before the size limit): said plainly, as any other failure.
+std::string OutOfMemoryMessage(const CHostOptions& options)
+{
+    const std::string bits = std::to_string(sizeof(void*) * 8) + "-bit";
+    if (!options.inputs.empty()) return "not enough memory for frames of the input files' size in this " + bits + " process";
+    return "not enough memory for frames of " + std::to_string(options.width) + "x" + std::to_string(options.height)
+           + " in this " + bits + " process; try a smaller --size";
+}
+
 struct StreamJob
 {
     CTransformHost* pHost;
@@ -45,8 +56,15 @@ DWORD WINAPI StreamThread(void* pParameter)
         pJob->hr = ReportFailure(hr, "CoInitializeEx on the streaming thread failed");
         return 1;
     }
-    pJob->hr = pJob->pHost->Stream(*pJob->pSource, pJob->pOutput, !pJob->pOptions->BindsCallback(), pJob->pStats,
-                                   pJob->pProgress);
+    try
+    {
+        pJob->hr = pJob->pHost->Stream(*pJob->pSource, pJob->pOutput, !pJob->pOptions->BindsCallback(),
+                                       pJob->pStats, pJob->pProgress);
+    }
+    catch (const std::bad_alloc&)
+    {
+        pJob->hr = ReportFailure(E_OUTOFMEMORY, OutOfMemoryMessage(*pJob->pOptions));
+    }
     CoUninitialize();
     return 0;
 }
@@ -153,7 +171,15 @@ int main(int argc, char** argv)
         CoUninitialize();
         return 1;
     }
-    int result = options.bSession ? RunSessionMode(options) : Run(options);
+    int result = 1;
+    try
+    {
+        result = options.bSession ? RunSessionMode(options) : Run(options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ReportFailure(E_OUTOFMEMORY, OutOfMemoryMessage(options));
+    }
     MFShutdown();
     CoUninitialize();
     return result;

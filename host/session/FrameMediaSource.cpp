@@ -140,6 +140,7 @@ STDMETHODIMP CFrameMediaSource::Shutdown()
     if (m_pStream)
     {
         m_unaskedAtShutdown = m_pStream->UnaskedFrames();
+        m_unaskedWaitAtShutdown = m_pStream->UnaskedWaitMs();
         m_pStream->OnShutdown();
     }
     m_pStream.Reset();
@@ -174,4 +175,14 @@ UINT32 CFrameMediaSource::UnaskedFrames()
         pStream = m_pStream;
     }
     return pStream ? pStream->UnaskedFrames() : m_unaskedAtShutdown;
+}
+
+DWORD CFrameMediaSource::UnaskedWaitMs()
+{
+    ComPtr<CFrameMediaStream> pStream;
+    {
+        CAutoLock lock(m_cs);
+        pStream = m_pStream;
+    }
+    return pStream ? pStream->UnaskedWaitMs() : m_unaskedWaitAtShutdown;
 }

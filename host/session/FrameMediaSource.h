@@ -22,6 +22,7 @@ public:
     // See CFrameMediaStream::NudgeIfStalled; from any thread.
     bool NudgeIfStalled(DWORD minQuietMs);
     UINT32 UnaskedFrames();
+    DWORD UnaskedWaitMs();
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
@@ -48,4 +49,5 @@ private:
     ComPtr<CFrameMediaStream> m_pStream;
     bool m_bStreamAnnounced = false;
     UINT32 m_unaskedAtShutdown = 0;
+    DWORD m_unaskedWaitAtShutdown = 0;
 };

@@ -134,6 +134,7 @@ bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
         if (quietMs < minQuietMs || quietMs < 2 * m_longestGapMs) return false;
         m_lastRequestTick = GetTickCount();
         ++m_unasked;
+        m_unaskedWaitMs += quietMs;
         if (FAILED(DeliverNext(nullptr, &bEnded))) return false;
         if (bEnded) pSourceToTell = m_pSource;
     }
@@ -145,6 +146,12 @@ UINT32 CFrameMediaStream::UnaskedFrames()
 {
     CAutoLock lock(m_cs);
     return m_unasked;
+}
+
+DWORD CFrameMediaStream::UnaskedWaitMs()
+{
+    CAutoLock lock(m_cs);
+    return m_unaskedWaitMs;
 }
 
 HRESULT CFrameMediaStream::OnStart(const PROPVARIANT& startPosition)

@@ -28,6 +28,8 @@ public:
     // gap between two requests so far. True when a frame (or the end) went out.
     bool NudgeIfStalled(DWORD minQuietMs);
     UINT32 UnaskedFrames();
+    // How long the session stood quiet before those frames, in all.
+    DWORD UnaskedWaitMs();
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
@@ -62,4 +64,5 @@ private:
     DWORD m_lastRequestTick = 0;
     DWORD m_longestGapMs = 0;
     UINT32 m_unasked = 0;
+    DWORD m_unaskedWaitMs = 0;
 };

@@ -14,7 +14,7 @@ exec bash "$HERE/../../scripts/with-registered-dll.sh" "$BIN" bash -c '
   trap "rm -rf \"$out_dir\"" EXIT
   # name | mfhost arguments | exit code | files in the output folder | summary lines that must appear (";"-separated)
   cases=(
-    "main job|--session --draw --drop 5 --repeat 7|0|25|transform by MFTEnumEx;frames in:        30;frames out:       24;dropped:          6 (callback dropped 6, skipped by the transform 0);repeated:         4;discontinuities:  5 (on input frames 5, 10, 15, 20, 25);MEEndOfPresentation;MESessionClosed;contact sheet:"
+    "main job|--session --draw --drop 5 --repeat 7|0|25|transform by MFTEnumEx;frames in:        30;frames out:       24;dropped:          6 (callback dropped 6, skipped by the transform 0);repeated:         4;discontinuities:  5 (on input frames 6, 11, 16, 21, 26);MEEndOfPresentation;MESessionClosed;contact sheet:"
     "unregistered copy by its class factory|--session --dll QxFVCallback.dll --frames 12 --drop 3|0|9|transform by class factory of QxFVCallback.dll;frames out:       8"
     "callback on the owner thread|--session --thread owner --frames 10 --repeat 2|0|11|10 calls on the owner thread;repeated:         5"
     "no callback: every frame equal to its input, 8 bits, BMP|--session --format rgb8 --frames 6 --image bmp|0|7|passthrough:      6 of 6 frames identical to their input"

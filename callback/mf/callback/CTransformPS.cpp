@@ -52,9 +52,11 @@ CCritSec& WindowClassLock()
     return s_csWindowClass;
 }
 
-// The module's windows and their threads, under the class lock: a thread's
-// end sweeps its own. The system lists message-only windows only by a search
-// that another thread's window, destroyed meanwhile, can cut short.
+// The module's windows and their threads: a thread's end sweeps its own. The
+// system lists message-only windows only by a search that another thread's
+// window, destroyed meanwhile, can cut short. The list's lock is held for the
+// list alone, never across a call into the system: a thread's end takes it
+// under the loader lock.
 struct WindowEntry
 {
     HWND hWnd;
@@ -62,6 +64,12 @@ struct WindowEntry
     WindowEntry* pNext;
 };
 WindowEntry* g_pWindows = nullptr;
+
+CCritSec& WindowListLock()
+{
+    static CCritSec s_csWindowList;
+    return s_csWindowList;
+}
 
 WindowEntry* NewWindowEntry()
 {
@@ -73,17 +81,27 @@ void FreeWindowEntry(WindowEntry* pEntry)
     HeapFree(GetProcessHeap(), 0, pEntry);
 }
 
-// Under the class lock.
 void ForgetWindow(HWND hWnd)
 {
-    for (WindowEntry** ppEntry = &g_pWindows; *ppEntry; ppEntry = &(*ppEntry)->pNext)
+    WindowEntry* pForgotten = nullptr;
     {
-        if ((*ppEntry)->hWnd != hWnd) continue;
-        WindowEntry* pEntry = *ppEntry;
-        *ppEntry = pEntry->pNext;
-        FreeWindowEntry(pEntry);
-        return;
+        CAutoLock lock(WindowListLock());
+        for (WindowEntry** ppEntry = &g_pWindows; *ppEntry; ppEntry = &(*ppEntry)->pNext)
+        {
+            if ((*ppEntry)->hWnd != hWnd) continue;
+            pForgotten = *ppEntry;
+            *ppEntry = pForgotten->pNext;
+            break;
+        }
     }
+    if (pForgotten) FreeWindowEntry(pForgotten);
+}
+
+void RememberWindow(WindowEntry* pEntry, HWND hWnd)
+{
+    CAutoLock lock(WindowListLock());
+    *pEntry = { hWnd, GetCurrentThreadId(), g_pWindows };
+    g_pWindows = pEntry;
 }
 
 // A message-only window: it needs no desktop, so it is made also where no
@@ -117,8 +135,7 @@ HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
         FreeWindowEntry(pEntry);
         return nullptr;
     }
-    *pEntry = { hWnd, GetCurrentThreadId(), g_pWindows };
-    g_pWindows = pEntry;
+    RememberWindow(pEntry, hWnd);
     return hWnd;
 }
 
@@ -193,7 +210,7 @@ void SweepWindowsOfEndingThread()
     const DWORD dwThread = GetCurrentThreadId();
     WindowEntry* pEnding = nullptr;
     {
-        CAutoLock lock(WindowClassLock());
+        CAutoLock lock(WindowListLock());
         for (WindowEntry** ppEntry = &g_pWindows; *ppEntry;)
         {
             WindowEntry* pEntry = *ppEntry;
@@ -525,10 +542,7 @@ LRESULT CALLBACK CTransformPS::TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM w
         return 0;
     case WM_NCDESTROY:
     {
-        {
-            CAutoLock lock(WindowClassLock());
-            ForgetWindow(hWnd);
-        }
+        ForgetWindow(hWnd);
         // An orphan destroyed some other way (its thread ended) gives its count back here.
         if (!TakeOrphanHold(hWnd)) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
         ModuleLock orphanLock(ModuleLock::Adopt);
