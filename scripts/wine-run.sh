@@ -13,7 +13,7 @@
 # signal (seen now and then under Wine 10, at exit after every test passed and
 # once in the middle of a test). Such a program is run once more,
 # saying so; one that fails or hangs twice fails.
-source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/lib/wine-env.sh"
 [ -t 1 ] && exec wine "$@"
 
 quiet_limit="${QX_QUIET_LIMIT:-}"
