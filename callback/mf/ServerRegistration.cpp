@@ -7,6 +7,7 @@
 #include <mfapi.h>
 #include <mftransform.h>
 #include <cassert>
+#include <cstdio>
 
 const CHAR kQxFVCallbackProgId[] = "Morvane.QxFVCallback.1";
 const CHAR kQxFVCallbackIndependentProgId[] = "Morvane.QxFVCallback";
@@ -33,6 +34,25 @@ HRESULT RegisterTransform(REFGUID category)
     return MFTRegister(CLSID_QxFVCallback, category, const_cast<LPWSTR>(kTransformNameW), 0,
                        kRegisteredTypeCount, const_cast<MFT_REGISTER_TYPE_INFO*>(kRegisteredTypes),
                        kRegisteredTypeCount, const_cast<MFT_REGISTER_TYPE_INFO*>(kRegisteredTypes), nullptr);
+}
+
+// MFTUnregister takes the class out of every category and leaves the
+// category keys. The private category is this maker's own: its key goes
+// once no transform is left in it (the system refuses to delete a key that
+// still has subkeys). The platform may name the key with or without braces.
+void RemoveEmptyPrivateCategory()
+{
+    WCHAR wszGuid[40];
+    if (StringFromGUID2(MFT_CATEGORY_QX_PRIVATE, wszGuid, ARRAYSIZE(wszGuid)) == 0) return;
+    CHAR szKey[kRegistryNameChars];
+    const char* const kFormats[] = { "MediaFoundation\\Transforms\\Categories\\%ls",
+                                     "MediaFoundation\\Transforms\\Categories\\%.36ls" };
+    const WCHAR* const pszNames[] = { wszGuid, wszGuid + 1 };
+    for (int i = 0; i < 2; ++i)
+    {
+        const int cch = std::snprintf(szKey, sizeof(szKey), kFormats[i], pszNames[i]);
+        if (cch > 0 && static_cast<size_t>(cch) < sizeof(szKey)) RegDeleteKeyA(HKEY_CLASSES_ROOT, szKey);
+    }
 }
 
 void RegisterOwnTypeLib(HMODULE hModule)
@@ -65,6 +85,7 @@ HRESULT RegisterServer(HMODULE hModule)
 HRESULT UnregisterServer()
 {
     MFTUnregister(CLSID_QxFVCallback);
+    RemoveEmptyPrivateCategory();
     UnregisterProgId(kQxFVCallbackProgId, kQxFVCallbackIndependentProgId);
     UnregisterObject(CLSID_QxFVCallback);
     UnregisterObject(CLSID_QxFVCallbackAbout);

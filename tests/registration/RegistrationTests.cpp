@@ -167,6 +167,11 @@ TEST_F(RegistrationTest, UnregisterRemovesEverything)
     for (const StringRow& row : RegisteredStrings()) EXPECT_FALSE(ClassesKeyExists(row.key)) << row.name;
     EXPECT_EQ(0u, CountEnumerated(MFT_CATEGORY_QX_PRIVATE, CLSID_QxFVCallback));
     EXPECT_EQ(0u, CountEnumerated(MFT_CATEGORY_VIDEO_EFFECT, CLSID_QxFVCallback));
+    // The private category's key goes with its last transform; the shared one stays.
+    const std::string guid = GuidText(MFT_CATEGORY_QX_PRIVATE);
+    EXPECT_FALSE(ClassesKeyExists("MediaFoundation\\Transforms\\Categories\\" + guid));
+    EXPECT_FALSE(ClassesKeyExists("MediaFoundation\\Transforms\\Categories\\" + guid.substr(1, 36)));
+    EXPECT_TRUE(ClassesKeyExists("MediaFoundation\\Transforms\\Categories"));
     EXPECT_FALSE(IsTypeLibRegistered());
     EXPECT_FALSE(ClassesKeyExists("TypeLib\\" + GuidText(LIBID_QxFVCallbackLib)));
 }
