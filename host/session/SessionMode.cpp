@@ -83,7 +83,7 @@ void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 f
     const double waitedSeconds = job.pSource->UnaskedWaitMs() / 1000.0;
     if (unasked)
         std::printf("frames unasked:   %u sent by the source without a request: after frames were dropped the\n"
-                    "                  session stopped asking, so the source waited %lu ms each time (%.2f s in all)\n",
+                    "                  session stopped asking, so the source waited %lu ms or more each time (%.2f s in all)\n",
                     unasked, static_cast<unsigned long>(kStallMs), waitedSeconds);
     std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
                 report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());

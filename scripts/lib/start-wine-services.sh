@@ -8,7 +8,7 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 (wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
 for _ in $(seq 50); do
   for pid in $(pgrep -f 'explorer.exe /desktop'); do
-    tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && break 2
+    tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && break 2
   done
   sleep 0.1
 done
