@@ -7,12 +7,14 @@
 #include <cstring>
 #include <vector>
 
-const FrameSize g_BenchSizes[4] = {
+const FrameSize g_BenchSizes[5] = {
+    { "64x64 RGB32", &MFVideoFormat_RGB32, 32, 64, 64 },
     { "640x480 RGB32", &MFVideoFormat_RGB32, 32, 640, 480 },
     { "1920x1080 RGB32", &MFVideoFormat_RGB32, 32, 1920, 1080 },
     { "3840x2160 RGB32", &MFVideoFormat_RGB32, 32, 3840, 2160 },
     { "1920x1080 RGB24", &MFVideoFormat_RGB24, 24, 1920, 1080 },
 };
+const FrameSize& g_HandOffSize = g_BenchSizes[1];
 
 ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown)
 {
@@ -43,7 +45,8 @@ ComPtr<IMFSample> MakeBenchSample(DWORD cb)
 
 int IterationsFor(DWORD cbFrame)
 {
-    return cbFrame > 16 * 1024 * 1024 ? 60 : cbFrame > 4 * 1024 * 1024 ? 150 : 400;
+    // Small frames cost little each; more of them steady the medians.
+    return cbFrame > 16 * 1024 * 1024 ? 60 : cbFrame > 4 * 1024 * 1024 ? 150 : cbFrame > 64 * 1024 ? 400 : 2000;
 }
 
 ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip)

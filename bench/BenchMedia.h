@@ -15,7 +15,10 @@ struct FrameSize
     UINT32 height;
 };
 
-extern const FrameSize g_BenchSizes[4];
+// The first is the pure fixed cost of a frame: its copies take next to nothing.
+extern const FrameSize g_BenchSizes[5];
+// The size of a typical camera frame, where the hand-off is measured.
+extern const FrameSize& g_HandOffSize;
 
 // Bottom-up rows unless bTopDown.
 ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown = false);

@@ -50,7 +50,7 @@ void RunDirect()
 
 void RunHandedOver()
 {
-    const FrameSize& size = g_BenchSizes[0];
+    const FrameSize& size = g_HandOffSize;
     std::printf("\nhanded to the owning thread (%s): time added to a frame, against a bare\n"
                 "PostMessage-and-event round trip between the same two threads\n", size.label);
     BenchOwnerThread owner;

@@ -1,8 +1,9 @@
 // framepath: every mode of the frame path against the floor of the copies
 // that its behaviour strictly needs, done by hand in the same loop with the
 // same buffer roles (input, working buffer, last frame, output). All modes and
-// floors of one size run interleaved frame by frame; each row prints medians
-// and the ratio transform / floor.
+// floors of one size run interleaved frame by frame; each row prints medians,
+// the time the transform adds to its floor (at 64x64, where the copies take
+// next to nothing, the fixed cost of a frame) and the ratio transform / floor.
 #include "Benchmark.h"
 #include "BenchCallback.h"
 #include "BenchMedia.h"
@@ -223,14 +224,14 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
     auto* pObject = static_cast<CMFTCallback*>(transforms[0].Get());
     std::printf("%s (%lu bytes, host copy: %s)\n", size.label, static_cast<unsigned long>(cbFrame),
                 pObject->StreamsToHostForTesting() ? "non-temporal stores" : "memcpy");
-    std::printf("  %-20s %12s  %-16s %10s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us", "ratio",
-                "target", "peer us", "tr/peer");
+    std::printf("  %-20s %12s  %-16s %10s %9s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us",
+                "extra us", "ratio", "target", "peer us", "tr/peer");
     for (size_t m = 0; m < kModeCount; ++m)
     {
         const double tTransform = Median(timings[m].transform), tFloor = Median(timings[m].floor);
         const int job = CFramePathPeer::JobFor(kModes[m].answers, kModes[m].bRead, kModes[m].bFlip, kModes[m].bOwner);
-        std::printf("  %-20s %12.1f  %-16s %10.1f %7.2f %7.2f", kModes[m].name, tTransform, kModes[m].floorName,
-                    tFloor, tTransform / tFloor, kModes[m].target);
+        std::printf("  %-20s %12.1f  %-16s %10.1f %9.1f %7.2f %7.2f", kModes[m].name, tTransform,
+                    kModes[m].floorName, tFloor, tTransform - tFloor, tTransform / tFloor, kModes[m].target);
         if (bPeer && job >= 0)
         {
             const double tPeer = Median(peerTimes[job]);
