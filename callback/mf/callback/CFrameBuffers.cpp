@@ -30,15 +30,12 @@ HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, IMFSample** ppSample)
     if (!ppSample) return E_POINTER;
     if (m_pWorking && m_cbWorking < cbCapacity) LetGoOfWorking();
 
-    HRESULT hr;
-    if (m_pWorking)
+    // Nothing marks a private sample (the discontinuity goes on the host's
+    // output), so one back from the rotation needs no clearing.
+    if (!m_pWorking)
     {
-        // A buffer back from the rotation may still carry the marks of its last frame.
-        if (FAILED(hr = m_pWorking->DeleteAllItems())) return hr;
-    }
-    else
-    {
-        if (FAILED(hr = MakeFrameSample(cbCapacity, false, m_pWorking))) return hr;
+        const HRESULT hr = MakeFrameSample(cbCapacity, false, m_pWorking);
+        if (FAILED(hr)) return hr;
         m_cbWorking = cbCapacity;
     }
     m_pWorking.CopyTo(ppSample);
