@@ -33,12 +33,16 @@ const char kOwnerEndingProp[] = "QxFVCallback.OwnerEnding";
 
 // What a thread's end may have to sweep: windows left behind by dispatchers,
 // and call messages still queued. Every other thread's end costs one read.
+// Every window of the module counts: an owner's end marks its windows even
+// when none is orphaned yet, since another thread may orphan one just then.
 volatile LONG g_cOrphanWindows = 0;
 volatile LONG g_cQueuedCalls = 0;
+volatile LONG g_cWindows = 0;
 
 bool AnyWindowWork()
 {
-    return InterlockedCompareExchange(&g_cOrphanWindows, 0, 0) != 0
+    return InterlockedCompareExchange(&g_cWindows, 0, 0) != 0
+           || InterlockedCompareExchange(&g_cOrphanWindows, 0, 0) != 0
            || InterlockedCompareExchange(&g_cQueuedCalls, 0, 0) != 0;
 }
 
@@ -91,6 +95,7 @@ void ForgetWindow(HWND hWnd)
             if ((*ppEntry)->hWnd != hWnd) continue;
             pForgotten = *ppEntry;
             *ppEntry = pForgotten->pNext;
+            InterlockedDecrement(&g_cWindows);
             break;
         }
     }
@@ -102,6 +107,7 @@ void RememberWindow(WindowEntry* pEntry, HWND hWnd)
     CAutoLock lock(WindowListLock());
     *pEntry = { hWnd, GetCurrentThreadId(), g_pWindows };
     g_pWindows = pEntry;
+    InterlockedIncrement(&g_cWindows);
 }
 
 // A message-only window: it needs no desktop, so it is made also where no
@@ -222,6 +228,7 @@ void SweepWindowsOfEndingThread()
             *ppEntry = pEntry->pNext;
             pEntry->pNext = pEnding;
             pEnding = pEntry;
+            InterlockedDecrement(&g_cWindows);
         }
     }
     while (pEnding)

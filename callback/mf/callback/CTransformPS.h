@@ -60,10 +60,11 @@ public:
 
     static LRESULT CALLBACK TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-    // A thread is ending: its orphaned windows go now, while this module's
-    // window procedure can still give their module count back, and the calls
-    // still queued for its windows are let go. Returns at once when no window
-    // of this module is orphaned and no call is queued.
+    // A thread is ending: its windows are marked as ending, its orphaned
+    // windows go now, while this module's window procedure can still give
+    // their module count back, and the calls still queued for its windows
+    // are let go. Returns at once when this module has no window and no call
+    // is queued.
     static void OnThreadDetach();
 
     // A handed-over call whose message will never be handled (its owner has
