@@ -463,12 +463,16 @@ TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
     EXPECT_EQ(kStamp, SampleBytes(m_pSample.Get())[0]) << "the late call worked on the frame it was given";
 }
 
-// A message-only window needs no desktop: it is made where no display driver is.
-TEST_F(DispatcherTest, HiddenWindowIsMessageOnly)
+// Where the desktop takes one: a top-level window of the owner, never shown
+// (the message-only window, where it does not: fault_tests).
+TEST_F(DispatcherTest, HiddenWindowIsNeverShown)
 {
     const HWND hWnd = m_pPS->Window();
-    EXPECT_EQ(hWnd, FindWindowExA(HWND_MESSAGE, nullptr, kClassName, "CTransformPS APC"));
-    EXPECT_NE(GetDesktopWindow(), GetAncestor(hWnd, GA_PARENT));
+    EXPECT_EQ(GetDesktopWindow(), GetAncestor(hWnd, GA_PARENT));
+    EXPECT_FALSE(IsWindowVisible(hWnd));
+    char title[32] = "";
+    GetWindowTextA(hWnd, title, sizeof(title));
+    EXPECT_STREQ("CTransformPS APC", title);
     EXPECT_EQ(m_owner.ThreadId(), GetWindowThreadProcessId(hWnd, nullptr));
     EXPECT_EQ(S_OK, m_pPS->HandOffStatus());
 }

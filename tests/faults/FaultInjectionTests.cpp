@@ -4,6 +4,8 @@
 #include "faults/FailingBuffer.h"
 #include "faults/FaultPoint.h"
 #include "faults/ProcessHandles.h"
+#include "Module.h"
+#include "callback/CTransformPS.h"
 #include "transform/CMFTCallback.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/CTraceLogLink.h"
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace
@@ -202,6 +205,7 @@ struct FaultCase
     const Scenario* pScenario;
     bool bAnyResult;          // the operation may succeed despite the fault
     HRESULT hrFaulted;        // otherwise its result
+    LONG cFailures = 1;       // calls that fail in a row
 };
 
 class FaultTest : public testing::TestWithParam<FaultCase>
@@ -230,7 +234,7 @@ protected:
                 ASSERT_TRUE(pFault->IsActive()) << "no import of " << c.pszFunction;
                 // Work on the owner thread may fail there; everything else
                 // fails only on the thread that runs the operation.
-                if (bArm) pFault->Arm(scenario.bOwnerThread ? 0 : GetCurrentThreadId());
+                if (bArm) pFault->Arm(scenario.bOwnerThread ? 0 : GetCurrentThreadId(), c.cFailures);
             }
             const HRESULT hr = scenario.pfnFaulted(s);
             if (pFault)
@@ -278,8 +282,10 @@ const FaultCase kFaults[] = {
     // streaming thread works without the owner's window or event.
     { "CreateEventA", "CreateEventA", &kBindOnOwner, false, kNoMemory },
     { "CreateEventAStreaming", "CreateEventA", &kBindForStreaming, false, S_OK },
-    { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kNoMemory },
-    { "CreateWindowExAStreaming", "CreateWindowExA", &kBindForStreaming, false, S_OK },
+    // The first window refused, the message-only one is made instead.
+    { "CreateWindowExAOnce", "CreateWindowExA", &kBindOnOwner, false, S_OK, 1 },
+    { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kNoMemory, 2 },
+    { "CreateWindowExAStreaming", "CreateWindowExA", &kBindForStreaming, false, S_OK, 2 },
     // A hand-off whose message cannot be posted leaves the dispatcher busy for
     // good: every later frame is skipped and the callback object is kept.
     // Runs once the dispatcher lets go of a call that can never be handled.
@@ -315,7 +321,7 @@ TEST(FailingBind, SaysWhyAndTheStreamingThreadStillCalls)
 
     FaultInjection fault(GetModuleHandleA(nullptr), *FindFaultPoint("CreateWindowExA"));
     ASSERT_TRUE(fault.IsActive());
-    fault.Arm(s.pOwner->ThreadId());
+    fault.Arm(s.pOwner->ThreadId(), 2);  // both kinds of window
     HRESULT hrBind = E_UNEXPECTED;
     s.pOwner->Run([&] { hrBind = pAutomation->put_ReceiveProcObj(pCallback->Unknown()); });
     EXPECT_TRUE(fault.Fired());
@@ -335,5 +341,31 @@ TEST(FailingBind, SaysWhyAndTheStreamingThreadStillCalls)
     EXPECT_NE(std::string::npos, text.find("cannot be called on its owning thread: its hidden window could not be made"))
         << text;
     pAutomation.Reset();
+}
+
+// Where no top-level window can be made (no display driver), the dispatcher's
+// window is message-only, and calls are handed over through it.
+TEST(FallbackWindow, MessageOnlyWhenATopLevelWindowIsRefused)
+{
+    OwnerThread owner;
+    FaultInjection fault(GetModuleHandleA(nullptr), *FindFaultPoint("CreateWindowExA"));
+    ASSERT_TRUE(fault.IsActive());
+    fault.Arm(owner.ThreadId(), 1);
+    CTransformPS* pPS = nullptr;
+    owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
+    EXPECT_TRUE(fault.Fired());
+    fault.Disarm();
+    ASSERT_NE(nullptr, pPS);
+    EXPECT_NE(nullptr, pPS->Window());
+    EXPECT_EQ(pPS->Window(), FindWindowExA(HWND_MESSAGE, nullptr, "CTransformPS APC class", "CTransformPS APC"));
+    EXPECT_EQ(S_OK, pPS->HandOffStatus());
+
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    pPS->SetCallbacks(pCallback->AsCallback(), nullptr);
+    ComPtr<IMFSample> pSample = MakeSample(PatternBytes(kFrameBytes, 2));
+    EXPECT_EQ(S_OK, pPS->CallReceiveProc(pSample.Get(), kWidth, kHeight, 32, kFrameBytes, 1));
+    ASSERT_EQ(1u, pCallback->CallCount());
+    EXPECT_EQ(owner.ThreadId(), pCallback->Calls()[0].dwThreadId) << "handed to the owner";
+    owner.Run([&] { pPS->Release(); });
 }
 }

@@ -11,7 +11,7 @@
     namespace                                                                       \
     {                                                                               \
     ret conv StandIn_##name params;                                                 \
-    FaultPoint g_##name = { dll, #name, reinterpret_cast<void*>(&StandIn_##name), nullptr, FALSE, 0, 0 }; \
+    FaultPoint g_##name = { dll, #name, reinterpret_cast<void*>(&StandIn_##name), nullptr, FALSE, 0, 0, 0 }; \
     ret conv StandIn_##name params                                                  \
     {                                                                               \
         if (g_##name.TakeFailure()) return failure;                                 \

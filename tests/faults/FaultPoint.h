@@ -18,11 +18,14 @@ struct FaultPoint
     // 0: the next call on any thread fails; else only a call on this thread
     // (the process's other threads allocate too, and must not take the fault).
     volatile DWORD dwThread;
+    // Failures still to come after the next one.
+    volatile LONG cMore;
 
     bool TakeFailure()
     {
         if (dwThread != 0 && dwThread != GetCurrentThreadId()) return false;
         if (!InterlockedExchange(&bArmed, FALSE)) return false;
+        if (InterlockedDecrement(&cMore) >= 0) InterlockedExchange(&bArmed, TRUE);
         InterlockedIncrement(&cFired);
         return true;
     }
@@ -38,10 +41,12 @@ public:
     FaultInjection(HMODULE hModule, FaultPoint& point);
 
     bool IsActive() const { return m_patch.IsActive(); }
-    void Arm(DWORD dwThread = 0)
+    // The next cFailures calls fail.
+    void Arm(DWORD dwThread = 0, LONG cFailures = 1)
     {
         m_point.cFired = 0;
         m_point.dwThread = dwThread;
+        m_point.cMore = cFailures - 1;
         InterlockedExchange(&m_point.bArmed, TRUE);
     }
     void Disarm() { InterlockedExchange(&m_point.bArmed, FALSE); }

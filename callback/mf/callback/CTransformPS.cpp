@@ -110,9 +110,12 @@ void RememberWindow(WindowEntry* pEntry, HWND hWnd)
     InterlockedIncrement(&g_cWindows);
 }
 
-// A message-only window: it needs no desktop, so it is made also where no
-// display driver is at hand (a service, a session without a desktop).
-// *phr: why it could not be made.
+// A top-level window that is never shown, else a message-only one: that
+// needs no desktop, so it is made also where no display driver is at hand (a
+// service, a session without a desktop). Message-only comes second because
+// Wine 8 (32-bit) then leaves processes of the same prefix hanging when
+// several of them make and destroy such windows at once.
+// *phr: why neither could be made.
 HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
 {
     CAutoLock lock(WindowClassLock());
@@ -132,9 +135,14 @@ HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
         // A failure shows in CreateWindowExA.
         RegisterClassA(&wc);
     }
-    SetLastError(ERROR_SUCCESS);
-    const HWND hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, HWND_MESSAGE, nullptr, hInstance, nullptr);
+    HWND hWnd = nullptr;
+    for (const HWND hParent : { static_cast<HWND>(nullptr), HWND_MESSAGE })
+    {
+        SetLastError(ERROR_SUCCESS);
+        hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, hParent, nullptr, hInstance, nullptr);
+        if (hWnd) break;
+    }
     *phr = hWnd ? S_OK : LastErrorResult();
     if (!hWnd)
     {
