@@ -62,9 +62,10 @@ if ! wait "$prefix_job"; then
   make_prefixes || { echo "test: the Wine prefixes could not be made" >&2; exit 1; }
 fi
 
-# The machine may report more processors than it has time for; a few test
-# programs at once keep the 500 ms hand-off bound meaningful.
-jobs="${QX_TEST_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
+# The machine may report more processors than it has time for. No test bounds
+# a wait from above by the clock (load makes a run longer, not red), so a few
+# more programs at once only shorten the run.
+jobs="${QX_TEST_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
 summary=()
 failed=0
 for lane in "${lanes[@]}"; do

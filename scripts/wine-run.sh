@@ -66,7 +66,7 @@ end_program() {
 # else the list of threads the process still has.
 show_threads() {
   local wpid
-  wpid="$(winedbg --command 'info process' 2>/dev/null | tr -d '\r' \
+  wpid="$(wine winedbg --command 'info process' 2>/dev/null | tr -d '\r' \
     | awk -v exe="'$program'" 'index(tolower($0), tolower(exe)) { print $1; exit }')"
   wpid="${wpid#=}"
   if [ -z "$wpid" ]; then
@@ -74,9 +74,13 @@ show_threads() {
     return
   fi
   echo "wine-run: the threads of $program (Windows process $wpid), by Wine's debugger:"
-  winedbg --command 'info thread' 2>/dev/null | tr -d '\r' \
+  wine winedbg --command 'info thread' 2>/dev/null | tr -d '\r' \
     | awk -v pid="$wpid" '/^[0-9a-f]/ { mine = ($1 == pid) } mine { print "  " $0 }'
-  printf 'bt all\ndetach\nquit\n' | timeout 60 winedbg "0x$wpid" 2>&1 | tr -d '\r' | sed 's/^/  /' | head -400
+  local stacks
+  stacks="$(printf 'bt all\ndetach\nquit\n' | timeout 60 wine winedbg "0x$wpid" 2>&1 | tr -d '\r' | head -400)"
+  sed 's/^/  /' <<<"$stacks"
+  grep -q "Can't attach" <<<"$stacks" && echo "  (the process has begun to exit: its other threads are gone)"
+  return 0
 }
 
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
