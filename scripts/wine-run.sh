@@ -65,13 +65,15 @@ end_program() {
 # their stacks when it can attach (it cannot to a process that is ending),
 # else the list of threads the process still has.
 show_threads() {
-  local wpid
-  wpid="$(wine winedbg --command 'info process' 2>/dev/null | tr -d '\r' \
-    | awk -v exe="'$program'" 'index(tolower($0), tolower(exe)) { print $1; exit }')"
+  local processes wpid
+  processes="$(timeout 60 wine winedbg --command 'info process' 2>&1 | tr -d '\r')"
+  wpid="$(awk -v exe="'$program'" 'index(tolower($0), tolower(exe)) { print $1; exit }' <<<"$processes")"
   wpid="${wpid#=}"
   if [ -z "$wpid" ]; then
-    echo "wine-run: Wine's debugger does not see $program"
-    return
+    echo "wine-run: Wine's debugger does not see $program; it says:"
+    sed 's/^/  /' <<<"$processes" | head -40
+    show_unix_threads
+    return 0
   fi
   echo "wine-run: the threads of $program (Windows process $wpid), by Wine's debugger:"
   wine winedbg --command 'info thread' 2>/dev/null | tr -d '\r' \
@@ -81,6 +83,18 @@ show_threads() {
   sed 's/^/  /' <<<"$stacks"
   grep -q "Can't attach" <<<"$stacks" && echo "  (the process has begun to exit: its other threads are gone)"
   return 0
+}
+
+# The Unix side of the Wine process: each thread's state and the kernel
+# function it waits in.
+show_unix_threads() {
+  local wine_pid task
+  wine_pid="$(awk '{ print $1 }' "/proc/$pid/task/$pid/children" 2>/dev/null)"
+  [ -n "$wine_pid" ] || { echo "wine-run: no Wine process under the runner"; return 0; }
+  echo "wine-run: Unix threads of the Wine process $wine_pid (thread, state, wait channel):"
+  for task in /proc/"$wine_pid"/task/*; do
+    echo "  ${task##*/} $(awk '{ print $3 }' "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)"
+  done
 }
 
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
