@@ -465,8 +465,7 @@ TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
     EXPECT_EQ(kStamp, SampleBytes(m_pSample.Get())[0]) << "the late call worked on the frame it was given";
 }
 
-// Where the desktop takes one: a top-level window of the owner, never shown
-// (the message-only window, where it does not: fault_tests).
+// A top-level window of the owner, never shown.
 TEST_F(DispatcherTest, HiddenWindowIsNeverShown)
 {
     const HWND hWnd = m_pPS->Window();
@@ -677,7 +676,7 @@ TEST_P(ThreadExitTest, LeavesWindowsOfOtherModulesAlone)
         wc.hInstance = hOther;
         wc.lpszClassName = kClassName;
         RegisterClassA(&wc);
-        hForeign = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, hOther, nullptr);
+        hForeign = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, hOther, nullptr);
         SetWindowLongPtrA(hForeign, GWLP_USERDATA, 1);
         CTransformPS::OnThreadDetach();
     });

@@ -4,8 +4,6 @@
 #include "faults/FailingBuffer.h"
 #include "faults/FaultPoint.h"
 #include "faults/ProcessHandles.h"
-#include "Module.h"
-#include "callback/CTransformPS.h"
 #include "transform/CMFTCallback.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/CTraceLogLink.h"
@@ -282,10 +280,8 @@ const FaultCase kFaults[] = {
     // streaming thread works without the owner's window or event.
     { "CreateEventA", "CreateEventA", &kBindOnOwner, false, kNoMemory },
     { "CreateEventAStreaming", "CreateEventA", &kBindForStreaming, false, S_OK },
-    // The first window refused, the message-only one is made instead.
-    { "CreateWindowExAOnce", "CreateWindowExA", &kBindOnOwner, false, S_OK, 1 },
-    { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kNoMemory, 2 },
-    { "CreateWindowExAStreaming", "CreateWindowExA", &kBindForStreaming, false, S_OK, 2 },
+    { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kNoMemory },
+    { "CreateWindowExAStreaming", "CreateWindowExA", &kBindForStreaming, false, S_OK },
     // A hand-off whose message cannot be posted leaves the dispatcher busy for
     // good: every later frame is skipped and the callback object is kept.
     // Runs once the dispatcher lets go of a call that can never be handled.
@@ -321,7 +317,7 @@ TEST(FailingBind, SaysWhyAndTheStreamingThreadStillCalls)
 
     FaultInjection fault(GetModuleHandleA(nullptr), *FindFaultPoint("CreateWindowExA"));
     ASSERT_TRUE(fault.IsActive());
-    fault.Arm(s.pOwner->ThreadId(), 2);  // both kinds of window
+    fault.Arm(s.pOwner->ThreadId());
     HRESULT hrBind = E_UNEXPECTED;
     s.pOwner->Run([&] { hrBind = pAutomation->put_ReceiveProcObj(pCallback->Unknown()); });
     EXPECT_TRUE(fault.Fired());
@@ -341,31 +337,5 @@ TEST(FailingBind, SaysWhyAndTheStreamingThreadStillCalls)
     EXPECT_NE(std::string::npos, text.find("cannot be called on its owning thread: its hidden window could not be made"))
         << text;
     pAutomation.Reset();
-}
-
-// Where no top-level window can be made (no display driver), the dispatcher's
-// window is message-only, and calls are handed over through it.
-TEST(FallbackWindow, MessageOnlyWhenATopLevelWindowIsRefused)
-{
-    OwnerThread owner;
-    FaultInjection fault(GetModuleHandleA(nullptr), *FindFaultPoint("CreateWindowExA"));
-    ASSERT_TRUE(fault.IsActive());
-    fault.Arm(owner.ThreadId(), 1);
-    CTransformPS* pPS = nullptr;
-    owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
-    EXPECT_TRUE(fault.Fired());
-    fault.Disarm();
-    ASSERT_NE(nullptr, pPS);
-    EXPECT_NE(nullptr, pPS->Window());
-    EXPECT_EQ(pPS->Window(), FindWindowExA(HWND_MESSAGE, nullptr, "CTransformPS APC class", "CTransformPS APC"));
-    EXPECT_EQ(S_OK, pPS->HandOffStatus());
-
-    ComPtr<TestCallback> pCallback = TestCallback::Create();
-    pPS->SetCallbacks(pCallback->AsCallback(), nullptr);
-    ComPtr<IMFSample> pSample = MakeSample(PatternBytes(kFrameBytes, 2));
-    EXPECT_EQ(S_OK, pPS->CallReceiveProc(pSample.Get(), kWidth, kHeight, 32, kFrameBytes, 1));
-    ASSERT_EQ(1u, pCallback->CallCount());
-    EXPECT_EQ(owner.ThreadId(), pCallback->Calls()[0].dwThreadId) << "handed to the owner";
-    owner.Run([&] { pPS->Release(); });
 }
 }

@@ -26,11 +26,6 @@ const UINT WM_TRANSFORMPS_DESTROY = WM_USER + 1001;
 // holds the dispatcher's address, so it may outlive it.
 const LONG_PTR kOrphanHoldsModule = 1;
 
-// Set on a window by its thread's end, before the calls queued for it are
-// let go: a call posted later is never handled, and its frame's thread lets
-// it go when its wait ends.
-const char kOwnerEndingProp[] = "QxFVCallback.OwnerEnding";
-
 // What a thread's end may have to sweep: windows left behind by dispatchers,
 // and call messages still queued. Every other thread's end costs one read.
 // Every window of the module counts: an owner's end marks its windows even
@@ -110,12 +105,11 @@ void RememberWindow(WindowEntry* pEntry, HWND hWnd)
     InterlockedIncrement(&g_cWindows);
 }
 
-// A top-level window that is never shown, else a message-only one: that
-// needs no desktop, so it is made also where no display driver is at hand (a
-// service, a session without a desktop). Message-only comes second because
-// Wine 8 (32-bit) then leaves processes of the same prefix hanging when
-// several of them make and destroy such windows at once.
-// *phr: why neither could be made.
+// A top-level window that is never shown. Not a message-only one, which would
+// need no desktop: under Wine 8 such windows, made and destroyed by several
+// processes of one prefix at once, left those processes hanging and the
+// prefix's server gone. Without a desktop only the owning thread's mode is
+// lost. *phr: why it could not be made.
 HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
 {
     CAutoLock lock(WindowClassLock());
@@ -135,14 +129,9 @@ HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
         // A failure shows in CreateWindowExA.
         RegisterClassA(&wc);
     }
-    HWND hWnd = nullptr;
-    for (const HWND hParent : { static_cast<HWND>(nullptr), HWND_MESSAGE })
-    {
-        SetLastError(ERROR_SUCCESS);
-        hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, hParent, nullptr, hInstance, nullptr);
-        if (hWnd) break;
-    }
+    SetLastError(ERROR_SUCCESS);
+    const HWND hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
     *phr = hWnd ? S_OK : LastErrorResult();
     if (!hWnd)
     {
@@ -199,7 +188,6 @@ void DestroyOrphanWindow(HWND hWnd)
     // Declared first: the count goes back only after the class is gone too.
     ModuleLock orphanLock(ModuleLock::Adopt);
     HINSTANCE hInstance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hWnd, GWLP_HINSTANCE));
-    RemovePropA(hWnd, kOwnerEndingProp);
     DestroyWindow(hWnd);
     UnregisterDispatcherClass(hInstance);
 }
@@ -208,7 +196,6 @@ void DestroyOrphanWindow(HWND hWnd)
 // an orphan goes now.
 void SweepWindowOfEndingThread(HWND hWnd)
 {
-    SetPropA(hWnd, kOwnerEndingProp, reinterpret_cast<HANDLE>(1));
     MSG msg;
     while (PeekMessageA(&msg, hWnd, WM_TRANSFORMPS_CALL, WM_TRANSFORMPS_CALL, PM_REMOVE))
     {
@@ -295,22 +282,15 @@ void CTransformPS::OrphanWindow()
     // Only the owning thread can destroy the window, and its window procedure
     // is in this module: the module stays loaded until the window is gone.
     if (!HoldForOrphan(m_hWnd)) return;
-    // An owner whose end has swept its windows already takes this one
-    // without a word to this module: the count goes back now.
-    if (OwnerIsEnding())
-    {
-        if (TakeOrphanHold(m_hWnd)) ModuleLock::Decrement();
-        return;
-    }
     // Should the post fail, the window keeps the count until it is destroyed.
     PostMessageA(m_hWnd, WM_TRANSFORMPS_DESTROY, 0, 0);
 }
 
-// The owner's end has swept its windows already, or taken them: a call
-// posted now is never handled.
+// The owner's end has taken its windows already: a call posted now is never
+// handled.
 bool CTransformPS::OwnerIsEnding() const
 {
-    return !IsWindow(m_hWnd) || GetPropA(m_hWnd, kOwnerEndingProp) != nullptr;
+    return !IsWindow(m_hWnd);
 }
 
 bool CTransformPS::OwnerHasEnded() const
