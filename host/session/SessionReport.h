@@ -2,6 +2,8 @@
 // What a Media Session run did: the events it sent, by name, in order of
 // first appearance, and how it ended.
 
+#include "TopologyChain.h"
+
 #include <windows.h>
 #include <mfobjects.h>
 
@@ -25,6 +27,10 @@ public:
     std::string failedAt;         // the event or step that carried it
     // The end of presentation came, MESessionEnded never did: the host closed.
     bool bClosedWithoutEnded = false;
+    // The topology as the loader resolved it (empty when it never was), read
+    // when it was ready and again once the stream has ended (some platforms
+    // set the transforms' types only once the session starts them).
+    CTopologyChain chain;
 
 private:
     std::vector<std::pair<MediaEventType, UINT32>> m_counts;
