@@ -5,7 +5,17 @@
 #include <mfapi.h>
 #include <mferror.h>
 
+#include <cstdlib>
 #include <vector>
+
+bool CMediaFile::LoaderAddsConverters()
+{
+    // Windows has no wine_get_version.
+    using WineGetVersionFn = const char*(__cdecl*)();
+    auto pfnVersion = reinterpret_cast<WineGetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+    return !pfnVersion || std::atoi(pfnVersion()) >= 9;
+}
 
 HRESULT CMediaFile::Open(const std::string& path, IMFMediaSource** ppSource)
 {

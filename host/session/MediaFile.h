@@ -14,6 +14,13 @@ public:
 
     // The first video stream of the source, selected, with every other
     // stream deselected: its descriptor and the presentation it belongs to.
+    // False where the platform's topology loader cannot add the converter a
+    // decoded file needs in front of a transform: Wine before 9 crashes (in
+    // mf.dll, cloning the topology) resolving source, transform and sink then,
+    // even with the converter in the topology and every type set. There the
+    // frames are decoded and converted before the session (CDecodedFrames).
+    static bool LoaderAddsConverters();
+
     static HRESULT SelectVideoStream(IMFMediaSource* pSource, IMFPresentationDescriptor** ppPresentation,
                                      IMFStreamDescriptor** ppStream);
 };
