@@ -23,6 +23,81 @@
 
 #include <cstdio>
 
+<<<<<<< HEAD
+=======
+namespace
+{
+// A session quiet for this long, with frames left, is given the next one unasked.
+const DWORD kStallMs = 250;
+
+struct SessionJob
+{
+    CFrameMediaSource* pSource;
+    IMFTransform* pTransform;
+    IMFActivate* pSink;
+    CSessionReport report;
+    double seconds = 0;
+};
+
+DWORD WINAPI SessionThread(void* pParameter)
+{
+    SessionJob* pJob = static_cast<SessionJob*>(pParameter);
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr))
+    {
+        pJob->report.hrStatus = hr;
+        pJob->report.failedAt = "CoInitializeEx on the session thread";
+        return 1;
+    }
+    const DWORD start = GetTickCount();
+    CFrameMediaSource* pSource = pJob->pSource;
+    CMediaSessionRunner::Run(pSource, pJob->pTransform, pJob->pSink, &pJob->report,
+                             [pSource]() { pSource->NudgeIfStalled(kStallMs); });
+    pJob->seconds = static_cast<double>(GetTickCount() - start) / 1000.0;
+    CoUninitialize();
+    return 0;
+}
+
+HRESULT MakeSink(IMFMediaType* pSourceType, bool bFlip, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink)
+{
+    // The sink takes the source's format; --flip asks it for the other row order.
+    ComPtr<IMFMediaType> pType;
+    HRESULT hr = MFCreateMediaType(&pType);
+    if (SUCCEEDED(hr)) hr = pSourceType->CopyAllItems(pType.Get());
+    UINT32 stride = 0;
+    if (SUCCEEDED(hr) && bFlip && SUCCEEDED(pType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)))
+        hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(stride)));
+    ComPtr<IMFActivate> pSink;
+    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType.Get(), pCallback, &pSink);
+    // Frames go as fast as they come, not at the presentation clock's pace.
+    if (SUCCEEDED(hr)) hr = pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE);
+    if (FAILED(hr)) return ReportFailure(hr, "making the sample grabber sink failed");
+    *ppSink = pSink.Detach();
+    return S_OK;
+}
+
+void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 framesOut)
+{
+    const CSessionReport& report = job.report;
+    std::printf("session:          %u events: %s\n", report.TotalEvents(), report.DescribeEvents().c_str());
+    if (report.bClosedWithoutEnded)
+        std::printf("session end:      no MESessionEnded after MEEndOfPresentation; closed by the host%s\n",
+                    report.bShutWithoutClosed ? ", no MESessionClosed either; shut down by the host" : "");
+    if (const UINT32 unasked = job.pSource->UnaskedFrames())
+        std::printf("unasked frames:   %u (the session stopped asking for frames after withheld ones; the source\n"
+                    "                  sent the next frame after %lu ms of quiet)\n",
+                    unasked, static_cast<unsigned long>(kStallMs));
+    std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
+                report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());
+    if (!grabbed.OutputType().empty())
+        std::printf("output type:      %s (set by the topology loader)\n", grabbed.OutputType().c_str());
+    if (job.seconds > 0)
+        std::printf("session time:     %.2f s, %.1f frames per second at the sink\n", job.seconds,
+                    framesOut / job.seconds);
+}
+}
+
+>>>>>>> main
 int RunSessionMode(const CHostOptions& options)
 {
     if (options.PlaysVideoFile()) return RunFileSessionMode(options);

@@ -75,13 +75,22 @@ for lane in "${lanes[@]}"; do
   left_out="$(lane_left_out "$lane")"
   exclude=()
   [ -n "$left_out" ] && exclude=(-E "^(${left_out%%:*})\$")
+  # Every run once more for Wine (scripts/wine-run.sh) is a line here.
+  reruns_log="$(lane_build "$lane")/reruns-$lane.log"
+  : >"$reruns_log"
   QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
-    bash "$ROOT/scripts/with-wineserver.sh" \
+    QX_RERUN_LOG="$reruns_log" bash "$ROOT/scripts/with-wineserver.sh" \
     ctest --test-dir "$(lane_build "$lane")" --output-on-failure -j"$jobs" "${exclude[@]}" "$@" 2>&1 \
     | tee "$log" || status=$?
   result="$(grep -E 'tests passed|No tests were found' "$log" | tail -1 || true)"
   [ -n "$result" ] || result="ctest did not finish (status $status)"
   [ "$status" -eq 0 ] || failed=1
+  reruns="$(wc -l <"$reruns_log")"
+  result="$result; run once more for Wine: $reruns"
+  [ "$reruns" -gt 0 ] && result="$result ($(cut -d: -f1 "$reruns_log" | sort | uniq -c | awk '{ printf "%s%s x%d", NR > 1 ? ", " : "", $2, $1 }'))"
+  # A program that Wine needs to be given a second chance twice in one run fails the lane.
+  twice="$(cut -d: -f1 "$reruns_log" | sort | uniq -d | tr '\n' ' ')"
+  [ -n "$twice" ] && failed=1 && result="$result; FAILED: run once more twice: $twice"
   [ -n "$left_out" ] && result="$result; not run: $left_out"
   summary+=("$(printf 'lane %-10s %s (%d s)' "$lane" "$result" $((SECONDS - start)))")
 done

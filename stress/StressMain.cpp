@@ -5,6 +5,7 @@
 #include "StressCallback.h"
 #include "StreamStress.h"
 #include "UnloadCycles.h"
+#include "support/CrashReport.h"
 #include "support/PrivateUserHive.h"
 
 #include <cstdio>
@@ -110,6 +111,7 @@ bool RunCycles(UINT32 cCycles)
 
 int main(int argc, char** argv)
 {
+    CrashReport::Install();
     Options options;
     if (!ParseOptions(argc, argv, &options))
     {

@@ -7,6 +7,7 @@
 #include "mf/MyAttributesCallback.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
+#include "util/ModuleLock.h"
 
 #include <mfobjects.h>
 
@@ -98,6 +99,9 @@ private:
     void EndNotify(NotifyFrame* pFrame);
     bool NotifyingOnOtherThreads() const;
 
+    // First, so it goes last: a host may hold the store alone, after the
+    // transform is gone, and every call on it runs this module's code.
+    ModuleLock m_moduleLock;
     ComPtr<IMFAttributes> m_pAttributes;
     MyAttributesCallback* m_pCallback = nullptr;
     volatile LONG m_refCount = 1;

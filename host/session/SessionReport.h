@@ -31,6 +31,8 @@ public:
     // when it was ready and again once the stream has ended (some platforms
     // set the transforms' types only once the session starts them).
     CTopologyChain chain;
+    // ... and the close the host asked for never came either: shut down.
+    bool bShutWithoutClosed = false;
 
 private:
     std::vector<std::pair<MediaEventType, UINT32>> m_counts;

@@ -1,11 +1,14 @@
 // Stands in for the program that the shell starts to open an address or a
 // file: appends what it was asked to open to a log, one line per request.
 // Usage: open_recorder LOGFILE TARGET
-#include <windows.h>
+#include "support/CrashReport.h"
+
 #include <cstdio>
+#include <windows.h>
 
 int main(int argc, char** argv)
 {
+    CrashReport::Install();
     if (argc < 3) return 2;
     // Several recorders may finish at once: retry until the log is ours.
     for (int attempt = 0; attempt < 200; ++attempt)

@@ -7,6 +7,7 @@
 #include "../diagnostics/TraceModuleApi.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/Trace.h"
+#include "support/CrashReport.h"
 
 #include <cstring>
 
@@ -42,6 +43,7 @@ bool TimerIsBusy(void* pvLog)
 
 int main(int argc, char** argv)
 {
+    CrashReport::Install();
     if (argc < 3) return 2;
     WCHAR wszFile[MAX_PATH];
     if (!MultiByteToWideChar(CP_ACP, 0, argv[2], -1, wszFile, MAX_PATH)) return 2;

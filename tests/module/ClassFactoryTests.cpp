@@ -28,8 +28,8 @@ TEST(DllEntryPoints, ClassObjects)
     ComPtr<IClassFactory> pFirst = Factory(), pSecond = Factory();
     ASSERT_TRUE(pFirst && pSecond);
     EXPECT_NE(pFirst.Get(), pSecond.Get());
-    // A factory alone does not keep the module loaded.
-    EXPECT_EQ(S_OK, Dll().CanUnloadNow());
+    // A factory alone keeps the module loaded.
+    EXPECT_EQ(S_FALSE, Dll().CanUnloadNow());
 
     ComPtr<IUnknown> pUnknown;
     EXPECT_EQ(S_OK, pFirst->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)));
@@ -41,8 +41,11 @@ TEST(DllEntryPoints, LockServerHoldsTheModule)
 {
     ComPtr<IClassFactory> pFactory = Factory();
     ASSERT_EQ(S_OK, pFactory->LockServer(TRUE));
+    pFactory.Reset();
     EXPECT_EQ(S_FALSE, Dll().CanUnloadNow());
+    pFactory = Factory();
     ASSERT_EQ(S_OK, pFactory->LockServer(FALSE));
+    pFactory.Reset();
     EXPECT_EQ(S_OK, Dll().CanUnloadNow());
 }
 
@@ -65,6 +68,8 @@ TEST_P(CreateInstanceTest, ResultAndNoObjectLeftBehind)
 
     void* pv = nullptr;
     EXPECT_EQ(c.expected, pFactory->CreateInstance(pOuter.Get(), *c.pIid, &pv));
+    pFactory.Reset();
+    pOuter.Reset();
     if (SUCCEEDED(c.expected))
     {
         EXPECT_EQ(S_FALSE, Dll().CanUnloadNow());

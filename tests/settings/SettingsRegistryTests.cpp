@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <mfapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -113,27 +114,49 @@ TEST_F(SettingsRegistryTest, NothingSavedLoadsNothing)
     }
 }
 
-// Bytes that are no serialisation: exactly what the platform says about them.
-TEST_F(SettingsRegistryTest, DamagedValueGivesThePlatformsFailure)
+// Bytes whose structure fails the walk never reach the platform; bytes that
+// pass it and that the platform refuses give exactly what it says about them.
+TEST_F(SettingsRegistryTest, DamagedValueFailsTheWalkOrGivesThePlatformsFailure)
 {
     std::vector<BYTE> random(64);
     for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<BYTE>(i * 37 + 11);
-    const std::vector<BYTE> cases[] = {random, {}};
-
-    for (const std::vector<BYTE>& bytes : cases)
+    // The tag, one string item of size 0 at offset 40, the value 40 bytes long.
+    std::vector<BYTE> emptyString(40, 0);
+    const BYTE header[] = {0x41, 0x46, 0x4d, 0x49, 1, 0, 0, 0};
+    std::copy(header, header + sizeof(header), emptyString.begin());
+    emptyString[24] = MF_ATTRIBUTE_STRING;
+    emptyString[36] = 40;
+    const HRESULT E_DAMAGED = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    struct Damaged
     {
-        SCOPED_TRACE(bytes.size());
+        const char* name;
+        std::vector<BYTE> bytes;
+        bool bWalkFails;
+    } const cases[] = {
+        {"random bytes", random, true},
+        {"no bytes", {}, true},
+        {"a string of no bytes", emptyString, false},
+    };
+
+    for (const Damaged& damaged : cases)
+    {
+        SCOPED_TRACE(damaged.name);
+        const std::vector<BYTE>& bytes = damaged.bytes;
         WriteValue(REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
-        ComPtr<IMFAttributes> pPlain;
-        ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pPlain, 2));
-        BYTE spare = 0;
-        HRESULT hrPlatform = MFInitAttributesFromBlob(pPlain.Get(), bytes.empty() ? &spare : bytes.data(),
-                                                      static_cast<UINT32>(bytes.size()));
-        ASSERT_HRESULT_FAILED(hrPlatform);
+        HRESULT hrExpected = E_DAMAGED;
+        if (!damaged.bWalkFails)
+        {
+            ComPtr<IMFAttributes> pPlain;
+            ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pPlain, 2));
+            hrExpected = MFInitAttributesFromBlob(pPlain.Get(), bytes.data(), static_cast<UINT32>(bytes.size()));
+            ASSERT_HRESULT_FAILED(hrExpected);
+        }
 
         bool bLoaded = true;
-        EXPECT_EQ(hrPlatform, LoadSettingsFromRegistry(m_pStore.Get(), &bLoaded));
+        EXPECT_EQ(hrExpected, LoadSettingsFromRegistry(m_pStore.Get(), &bLoaded));
         EXPECT_FALSE(bLoaded);
+        // The platform may have begun to change the store before it refused.
+        if (damaged.bWalkFails) ExpectStoreUntouched();
     }
 }
 

@@ -1,5 +1,6 @@
 // Test programs start COM and Media Foundation once, as a host would.
 #include "Module.h"
+#include "support/CrashReport.h"
 
 #include <gtest/gtest.h>
 #include <mfapi.h>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    CrashReport::Install();
     // Code linked in directly registers its window classes with this program.
     g_hModule = GetModuleHandleA(nullptr);
     testing::InitGoogleTest(&argc, argv);

@@ -5,7 +5,9 @@
 #include "mf/BaseObject.h"
 #include "ui/CBasePropertyPage.h"
 
-class CAboutProperties : public CBasePropertyPage, private MediaFoundationSamples::BaseObject
+// BaseObject first: the page's module count goes only after the page's bases
+// have run their destructors.
+class CAboutProperties : private MediaFoundationSamples::BaseObject, public CBasePropertyPage
 {
 public:
     static HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv);

@@ -2,6 +2,7 @@
 #include "settings/SettingsRegistry.h"
 
 #include "diagnostics/TraceFailure.h"
+#include "settings/SettingsBlob.h"
 #include "util/RegKey.h"
 
 #include <mfapi.h>
@@ -50,6 +51,8 @@ HRESULT LoadSettingsFromRegistry(IMFAttributes* pStore, bool* pbLoaded)
     if (RegQueryValueExA(key.Get(), VDCALBK_SETTINGS_VALUE, nullptr, &dwType, pBytes.get(), &cb) != ERROR_SUCCESS)
         return S_OK;
     if (dwType != REG_BINARY) return S_OK;
+    // The platform follows the offsets it finds: a damaged one must not reach it.
+    RETURN_IF_FAILED(CheckSettingsBlob(pBytes.get(), cb));
     RETURN_IF_FAILED(MFInitAttributesFromBlob(pStore, pBytes.get(), cb));
     *pbLoaded = true;
     return S_OK;

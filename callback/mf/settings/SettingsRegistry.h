@@ -10,9 +10,11 @@ inline constexpr char VDCALBK_SETTINGS_VALUE[] = "Attributes";
 
 // Refills pStore from the saved value through pStore's own Set operations.
 // Nothing saved (no key, no value, a value that is not REG_BINARY or cannot
-// be read): S_OK, *pbLoaded false, the store untouched. Bytes that are no
-// serialisation: the failure of MFInitAttributesFromBlob, *pbLoaded false.
-// Loaded: S_OK, *pbLoaded true.
+// be read): S_OK, *pbLoaded false, the store untouched. Bytes whose structure
+// fails the walk of SettingsBlob.h: HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
+// *pbLoaded false, the store untouched. Bytes the platform refuses: the
+// failure of MFInitAttributesFromBlob, *pbLoaded false. Loaded: S_OK,
+// *pbLoaded true.
 HRESULT LoadSettingsFromRegistry(IMFAttributes* pStore, bool* pbLoaded);
 
 // Writes every item of pStore except objects, creating the key when needed.
