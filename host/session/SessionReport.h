@@ -27,12 +27,12 @@ public:
     std::string failedAt;         // the event or step that carried it
     // The end of presentation came, MESessionEnded never did: the host closed.
     bool bClosedWithoutEnded = false;
+    // ... and the close the host asked for never came either: shut down.
+    bool bShutWithoutClosed = false;
     // The topology as the loader resolved it (empty when it never was), read
     // when it was ready and again once the stream has ended (some platforms
     // set the transforms' types only once the session starts them).
     CTopologyChain chain;
-    // ... and the close the host asked for never came either: shut down.
-    bool bShutWithoutClosed = false;
 
 private:
     std::vector<std::pair<MediaEventType, UINT32>> m_counts;
