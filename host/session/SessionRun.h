@@ -4,7 +4,7 @@
 // the messages of the callback's owning thread, and the session's summary.
 
 #include "GrabbedFrames.h"
-#include "session/SessionReport.h"
+#include "SessionReport.h"
 
 #include <windows.h>
 #include <mfidl.h>

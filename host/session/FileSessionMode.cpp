@@ -1,6 +1,5 @@
 #include "FileSessionMode.h"
 
-#include "CallbackBinding.h"
 #include "FrameMediaType.h"
 #include "GrabbedFrames.h"
 #include "HostReport.h"
@@ -8,13 +7,14 @@
 #include "RunSupport.h"
 #include "SessionRun.h"
 #include "StreamStats.h"
-#include "TransformLoader.h"
-#include "session/DecodedFrames.h"
-#include "session/FrameMediaSource.h"
-#include "session/MediaFile.h"
-#include "session/MediaSessionRunner.h"
-#include "session/SampleGrabberCallback.h"
-#include "session/TopologyChain.h"
+#include "creation/CallbackBinding.h"
+#include "creation/TransformLoader.h"
+#include "DecodedFrames.h"
+#include "FrameMediaSource.h"
+#include "MediaFile.h"
+#include "MediaSessionRunner.h"
+#include "SampleGrabberCallback.h"
+#include "TopologyChain.h"
 
 #include "util/ComPtr.h"
 

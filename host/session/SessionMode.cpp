@@ -1,5 +1,6 @@
 #include "SessionMode.h"
 
+#include "FileSessionMode.h"
 #include "FrameMediaType.h"
 #include "FrameSource.h"
 #include "GrabbedFrames.h"
@@ -7,15 +8,14 @@
 #include "OutputFrames.h"
 #include "ProgressLine.h"
 #include "RunSupport.h"
-#include "FileSessionMode.h"
 #include "SessionFrames.h"
 #include "SessionRun.h"
 #include "StreamStats.h"
-#include "TransformLoader.h"
-#include "CallbackBinding.h"
-#include "session/FrameMediaSource.h"
-#include "session/MediaSessionRunner.h"
-#include "session/SampleGrabberCallback.h"
+#include "creation/TransformLoader.h"
+#include "creation/CallbackBinding.h"
+#include "FrameMediaSource.h"
+#include "MediaSessionRunner.h"
+#include "SampleGrabberCallback.h"
 
 #include "util/ComPtr.h"
 
