@@ -64,8 +64,8 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
         pSample, static_cast<LONG>(m_outFormat.nWidth), static_cast<LONG>(std::labs(m_outFormat.nHeight)),
         static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0);
     // A call that outlived its wait may still write into this buffer: it must
-    // never carry a later frame.
-    if (pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
+    // never carry a later frame. Such a frame comes back skipped.
+    if (hrCallback == VDCALBK_ERR_DROP && pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
     ApplyPendingCallbacks();
     m_bInCallback = FALSE;
 
@@ -100,7 +100,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     switch (hrCallback)
     {
     case VDCALBK_ERR_DROP:
-        m_bDiscontinuity = TRUE;
+        InterlockedExchange(&m_lDiscontinuity, TRUE);
         return S_FALSE;
 
     case VDCALBK_ERR_OK:
@@ -125,10 +125,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
 
 BOOL CCallback::TakeDiscontinuityMark()
 {
-    CAutoLock lock(m_csCallback);
-    const BOOL bMarked = m_bDiscontinuity;
-    m_bDiscontinuity = FALSE;
-    return bMarked;
+    return InterlockedExchange(&m_lDiscontinuity, FALSE);
 }
 
 HRESULT CCallback::SetPositionBase(LONGLONG rtStart, LONGLONG /*rtStop*/, double /*rate*/)

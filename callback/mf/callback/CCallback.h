@@ -118,8 +118,11 @@ private:
     BOOL m_bInCallback = FALSE;
     BOOL m_bReplaceCallback = FALSE;
     CTransformPS* m_pTransformPS = nullptr;  // one counted reference
-    BOOL m_bDiscontinuity = FALSE;
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
+
+    // Set by a dropped frame, taken by the pipeline: one interlocked step
+    // each, no lock.
+    volatile LONG m_lDiscontinuity = FALSE;
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;
