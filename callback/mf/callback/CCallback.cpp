@@ -60,9 +60,13 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
     // The dispatcher may be replaced only after the call; this one made it.
     CTransformPS* pDispatcher = m_pTransformPS;
     m_bInCallback = TRUE;
+    // A setting the callback writes from here must not wait for a host that
+    // holds the store lock and waits for this frame.
+    if (m_pSettings) m_pSettings->SetCallOutThread(GetCurrentThreadId());
     const HRESULT hrCallback = pDispatcher->CallReceiveProc(
         pSample, static_cast<LONG>(m_outFormat.nWidth), static_cast<LONG>(std::labs(m_outFormat.nHeight)),
         static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0);
+    if (m_pSettings) m_pSettings->SetCallOutThread(0);
     // A call that outlived its wait may still write into this buffer: it must
     // never carry a later frame.
     if (pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();

@@ -85,8 +85,11 @@ public:
     HRESULT OnAttributesChanged() override;
 
 protected:
-    // Lock order: the transform lock, then this one, then the store's or the
-    // dispatcher's own lock.
+    // Lock order: the store's lock (public: a host may hold it while it calls
+    // the transform), the transform lock, this one, the dispatcher's own lock.
+    // Nothing takes the store's lock while it holds this one or the
+    // transform's; the thread calling out under them is exempt (see
+    // MyAttributes::SetCallOutThread).
     CCritSec m_csCallback;
 
     // Written by the transform's negotiation, read by the stage.
@@ -100,12 +103,15 @@ protected:
     CSlimLock m_paletteLock;
     RGBQUAD m_rgbPalette[256] = {};
     BOOL m_bPaletteSet = FALSE;
+    LONG m_lPaletteGeneration = 0;  // palettes put so far
 
 private:
     void ApplyPendingCallbacks();
     HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
     HRESULT EnsureStore();
     struct ReleasedBindings;
+    struct SettingsRead;
+    void ReadSettings(SettingsRead* pRead);
     void BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
     void ReleaseDispatcher();
 
@@ -120,6 +126,10 @@ private:
     CTransformPS* m_pTransformPS = nullptr;  // one counted reference
     BOOL m_bDiscontinuity = FALSE;
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
+    // Reads of the settings, counted as they are made, and the latest one
+    // applied (under m_csCallback).
+    volatile LONG m_lSettingsReads = 0;
+    LONG m_lSettingsApplied = 0;
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;

@@ -33,13 +33,12 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     if (cOutputBufferCount != 1) return E_INVALIDARG;
     if (!pOutputSamples[0].pSample) return E_INVALIDARG;
 
-    if (m_bFormatChanged)
+    CAutoLock lock(m_csTransform);
+    if (FormatChangePending())
     {
         pOutputSamples[0].dwStatus |= MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE;
         return MF_E_TRANSFORM_STREAM_CHANGE;
     }
-
-    CAutoLock lock(m_csTransform);
     if (!m_pHeldSample) return MF_E_TRANSFORM_NEED_MORE_INPUT;
 
     // From here on the input sample is consumed on every path.
