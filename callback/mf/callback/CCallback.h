@@ -5,6 +5,7 @@
 
 #include "QxFVCallback.h"
 #include "callback/CFrameBuffers.h"
+#include "callback/FrameFate.h"
 #include "mf/MyAttributes.h"
 #include "mf/MyAttributesCallback.h"
 #include "transform/VideoTypeRules.h"
@@ -57,6 +58,11 @@ public:
     // kept); S_FALSE: the frame is dropped and the next frame that goes on is
     // marked as a discontinuity. The mark is set on pSample.
     HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
+
+    // Why the last frame did not pass through the callback (Passed: it did,
+    // or nobody was bound); reading it resets it. The frame's thread, under
+    // the transform lock.
+    FrameFate TakeFrameFate();
 
     // A frame was dropped since the last frame delivered: the next frame
     // delivered is marked. The pipeline takes the mark (reads and clears it)
@@ -125,6 +131,7 @@ private:
     BOOL m_bReplaceCallback = FALSE;
     CTransformPS* m_pTransformPS = nullptr;  // one counted reference
     BOOL m_bDiscontinuity = FALSE;
+    FrameFate m_frameFate = FrameFate::Passed;  // see TakeFrameFate
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
     // Reads of the settings, counted as they are made, and the latest one
     // applied (under m_csCallback).
