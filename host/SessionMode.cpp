@@ -77,7 +77,8 @@ void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 f
     const CSessionReport& report = job.report;
     std::printf("session:          %u events: %s\n", report.TotalEvents(), report.DescribeEvents().c_str());
     if (report.bClosedWithoutEnded)
-        std::printf("session end:      no MESessionEnded after MEEndOfPresentation; closed by the host\n");
+        std::printf("session end:      no MESessionEnded after MEEndOfPresentation; closed by the host%s\n",
+                    report.bShutWithoutClosed ? ", no MESessionClosed either; shut down by the host" : "");
     if (const UINT32 unasked = job.pSource->UnaskedFrames())
         std::printf("unasked frames:   %u (the session stopped asking for frames after withheld ones; the source\n"
                     "                  sent the next frame after %lu ms of quiet)\n",

@@ -36,21 +36,29 @@ UINT32 CFrameCopy::StreamingThreshold()
     return cbThreshold > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<UINT32>(cbThreshold);
 }
 
-void CFrameCopy::Copy(BYTE* pDestination, const BYTE* pSource, bool bFlip, FrameTarget target) const
+void CFrameCopy::Copy(const FramePlane& destination, const FramePlane& source, FrameTarget target) const
 {
+    if (m_cRows == 0) return;
     const bool bStream = target == FrameTarget::Host && m_bStreamToHost;
     const RowCopy copy = bStream ? &StreamingCopy : &PlainCopy;
+    const LONG lRow = static_cast<LONG>(m_cbRow);
+    const ptrdiff_t lastRow = static_cast<ptrdiff_t>(m_cRows) - 1;
 
-    if (!bFlip || m_cRows < 2)
+    if (destination.lPitch == source.lPitch && (source.lPitch == lRow || source.lPitch == -lRow))
     {
-        copy(pDestination, pSource, FrameBytes());
+        // The same order without gaps: one block from each side's first row in memory.
+        const ptrdiff_t toFirst = source.lPitch < 0 ? lastRow * source.lPitch : 0;
+        copy(destination.pTop + toFirst, source.pTop + toFirst, FrameBytes());
     }
     else
     {
-        // Rows in reverse order: the destination is written front to back.
-        for (UINT32 y = 0; y < m_cRows; ++y)
-            copy(pDestination + static_cast<size_t>(y) * m_cbRow,
-                 pSource + static_cast<size_t>(m_cRows - 1 - y) * m_cbRow, m_cbRow);
+        // Row by row, the destination written front to back.
+        const bool bUp = destination.lPitch < 0;
+        for (ptrdiff_t i = 0; i <= lastRow; ++i)
+        {
+            const ptrdiff_t y = bUp ? lastRow - i : i;
+            copy(destination.pTop + y * destination.lPitch, source.pTop + y * source.lPitch, m_cbRow);
+        }
     }
     if (bStream) StreamingFence();
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Copies one frame of DIB rows between two buffers: as one block, or with the
-// row order reversed inside the same pass. How the bytes are stored is chosen
-// once per layout: a frame for the host's buffer, which this component does
-// not read again, goes with non-temporal stores when it is large enough for
-// them to win; a frame for a private buffer, read again at once, stays in the
-// caches.
+// Copies one frame of DIB rows between two buffers. Each side names where the
+// image's top row lies and how far it is to the next row down, so a side whose
+// rows run bottom-up in memory has a negative pitch, and a 2-D buffer may have
+// rows wider than the image's. Sides with the same row order and no gaps go
+// as one block; any other pair row by row, inside the same pass. How the bytes
+// are stored is chosen once per layout: a frame for the host's buffer, which
+// this component does not read again, goes with non-temporal stores when it is
+// large enough for them to win; a frame for a private buffer, read again at
+// once, stays in the caches.
 
 #include <windows.h>
 
@@ -12,6 +15,14 @@ enum class FrameTarget
 {
     Private,  // read again soon: the working buffer the callback sees
     Host,     // handed to the host and not read again here
+};
+
+// Where one side's image lies: its top row and the signed distance from a row
+// to the one below it.
+struct FramePlane
+{
+    BYTE* pTop = nullptr;
+    LONG lPitch = 0;
 };
 
 class CFrameCopy
@@ -22,11 +33,14 @@ public:
     // Overrides the choice for the host's buffers (benchmark and tests).
     void SetStreamingToHost(bool bStreaming) { m_bStreamToHost = bStreaming; }
 
+    UINT32 RowBytes() const { return m_cbRow; }
+    UINT32 Rows() const { return m_cRows; }
     UINT32 FrameBytes() const { return m_cbRow * m_cRows; }
     bool StreamsToHost() const { return m_bStreamToHost; }
 
-    // Both buffers hold at least FrameBytes(); they do not overlap.
-    void Copy(BYTE* pDestination, const BYTE* pSource, bool bFlip, FrameTarget target) const;
+    // Both planes hold Rows() rows of RowBytes() bytes each (the caller has
+    // proven it); they do not overlap.
+    void Copy(const FramePlane& destination, const FramePlane& source, FrameTarget target) const;
 
     // Frames of at least this many bytes go to the host with non-temporal
     // stores; 0 when the processor has none.

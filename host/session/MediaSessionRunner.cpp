@@ -94,8 +94,8 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
     {
         ComPtr<IMFMediaEvent> pEvent;
         const bool bPresented = pReport->Count(MEEndOfPresentation) != 0;
-        if (FAILED(hr = NextEvent(pSession.Get(), bPresented && !bClosing ? kEndedGraceMs : maxQuietMs, onIdle,
-                                  &pEvent)))
+        const bool bAwaitingEnd = bPresented && (!bClosing || pReport->bClosedWithoutEnded);
+        if (FAILED(hr = NextEvent(pSession.Get(), bAwaitingEnd ? kEndedGraceMs : maxQuietMs, onIdle, &pEvent)))
         {
             // Every frame reached the sink, but the session never said it
             // ended (Wine 8 loses that event now and then): close it.
@@ -105,6 +105,14 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
                 bClosing = true;
                 pSession->Close();
                 continue;
+            }
+            // Every frame reached the sink and the host closed, but the close
+            // never completed (Wine 8 now and then: no thread of the process
+            // is left working on it). Shut down as after MESessionClosed.
+            if (bPresented && pReport->bClosedWithoutEnded)
+            {
+                pReport->bShutWithoutClosed = true;
+                break;
             }
             if (SUCCEEDED(pReport->hrStatus)) pReport->failedAt = "waiting for session events", pReport->hrStatus = hr;
             break;

@@ -25,6 +25,8 @@ public:
     std::string failedAt;         // the event or step that carried it
     // The end of presentation came, MESessionEnded never did: the host closed.
     bool bClosedWithoutEnded = false;
+    // ... and the close the host asked for never came either: shut down.
+    bool bShutWithoutClosed = false;
 
 private:
     std::vector<std::pair<MediaEventType, UINT32>> m_counts;

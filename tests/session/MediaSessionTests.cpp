@@ -144,7 +144,7 @@ TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
         // MESessionEnded the host closes the session itself.
         EXPECT_EQ(1u, run.report.Count(MEEndOfPresentation));
         EXPECT_EQ(1u, run.report.Count(MESessionEnded) + (run.report.bClosedWithoutEnded ? 1u : 0u));
-        EXPECT_EQ(1u, run.report.Count(MESessionClosed));
+        EXPECT_EQ(1u, run.report.Count(MESessionClosed) + (run.report.bShutWithoutClosed ? 1u : 0u));
         EXPECT_EQ(c.expectedFrames, FramesOf(run.grabbed));
         std::vector<BYTE> fills;
         std::vector<UINT32> marked;

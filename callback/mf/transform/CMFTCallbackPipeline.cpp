@@ -3,7 +3,7 @@
 
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFailure.h"
-#include "util/BufferLock.h"
+#include "mf/FrameBufferLock.h"
 
 #include <mfapi.h>
 
@@ -103,42 +103,60 @@ HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG*
 
 HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
 {
+    const bool bOutTopDown = m_outFormat.bTopDown != FALSE;
+    // The input's rows run the other way when the pair flips.
+    const bool bInTopDown = bOutTopDown != (m_bFlip != FALSE);
+
     // Nobody looks at the frame: it goes straight to the output, one copy,
     // in the output's row order.
-    if (!IsCallbackBound()) return CopySampleData(pInput, pOutput, m_bFlip, FrameTarget::Host);
+    if (!IsCallbackBound()) return CopySampleData(pInput, bInTopDown, pOutput, bOutTopDown, FrameTarget::Host);
 
     ComPtr<IMFSample> pWork;
     RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, &pWork));
     // The rows are put into the output's order on the way in: the callback
     // sees the picture as the host will.
-    RETURN_IF_FAILED(CopySampleData(pInput, pWork.Get(), m_bFlip, FrameTarget::Private));
+    RETURN_IF_FAILED(CopySampleData(pInput, bInTopDown, pWork.Get(), bOutTopDown, FrameTarget::Private));
 
     ComPtr<IMFSample> pFrame;
     const HRESULT hr = DeliverToCallback(pWork.Get(), &pFrame);
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
-    return CopySampleData(pFrame.Get(), pOutput, false, FrameTarget::Host);
+    return CopySampleData(pFrame.Get(), bOutTopDown, pOutput, bOutTopDown, FrameTarget::Host);
 }
 
-// Copies one frame, the rows reversed when bFlip is set. The frame length
-// never exceeds either buffer: a buffer too small fails the frame.
-HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, IMFSample* pDestination, bool bFlip, FrameTarget target)
+namespace
+{
+// A sample's one buffer as it is; only a sample of several buffers is made
+// contiguous, since that copies a 2-D buffer through its plain Lock.
+HRESULT GetFrameBuffer(IMFSample* pSample, IMFMediaBuffer** ppBuffer)
+{
+    DWORD cBuffers = 0;
+    RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
+    if (cBuffers == 1) return pSample->GetBufferByIndex(0, ppBuffer);
+    return pSample->ConvertToContiguousBuffer(ppBuffer);
+}
+}
+
+// Copies one frame, image row to image row: each side's row order is that of
+// its type (bSourceTopDown, bDestinationTopDown) unless it is a 2-D buffer,
+// whose own scan line 0 and pitch say where its rows lie. No row is read or
+// written outside either buffer: a buffer too small fails the frame.
+HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, bool bSourceTopDown, IMFSample* pDestination,
+                                     bool bDestinationTopDown, FrameTarget target)
 {
     if (!pSource || !pDestination) return E_POINTER;
-    const DWORD cbFrame = m_frameCopy.FrameBytes();
+    const UINT32 cbRow = m_frameCopy.RowBytes(), cRows = m_frameCopy.Rows();
 
     ComPtr<IMFMediaBuffer> pSourceBuffer, pDestinationBuffer;
-    RETURN_IF_FAILED(pSource->ConvertToContiguousBuffer(&pSourceBuffer));
-    RETURN_IF_FAILED(pDestination->ConvertToContiguousBuffer(&pDestinationBuffer));
+    RETURN_IF_FAILED(GetFrameBuffer(pSource, &pSourceBuffer));
+    RETURN_IF_FAILED(GetFrameBuffer(pDestination, &pDestinationBuffer));
 
-    CBufferLock sourceLock(pSourceBuffer.Get());
-    RETURN_IF_FAILED(sourceLock.Lock());
-    CBufferLock destinationLock(pDestinationBuffer.Get());
-    RETURN_IF_FAILED(destinationLock.Lock());
+    CFrameBufferLock sourceLock(pSourceBuffer.Get(), FrameAccess::Read);
+    RETURN_IF_FAILED(sourceLock.Lock(cbRow, cRows, bSourceTopDown));
+    CFrameBufferLock destinationLock(pDestinationBuffer.Get(), FrameAccess::Write);
+    RETURN_IF_FAILED(destinationLock.Lock(cbRow, cRows, bDestinationTopDown));
 
-    RETURN_HR_IF(MF_E_BUFFERTOOSMALL, sourceLock.MaxLength() < cbFrame || destinationLock.MaxLength() < cbFrame);
-
-    m_frameCopy.Copy(destinationLock.Data(), sourceLock.Data(), bFlip, target);
-    pDestinationBuffer->SetCurrentLength(cbFrame);
+    m_frameCopy.Copy(destinationLock.Plane(), sourceLock.Plane(), target);
+    pDestinationBuffer->SetCurrentLength(m_frameCopy.FrameBytes());
     return S_OK;
 }
