@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace
@@ -82,6 +83,11 @@ struct RegistryCase
     bool bTraces;
 };
 
+void PrintTo(const RegistryCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
 class TraceRegistryTest : public testing::TestWithParam<RegistryCase>
 {
 protected:
@@ -111,8 +117,9 @@ TEST_P(TraceRegistryTest, FlagWordComesFromTheUserThenTheMachine)
         ComPtr<IMFTransform> pTransform;
         EXPECT_EQ(S_OK, pDll->CreateTransform(&pTransform));
     }
-    // The unload writes what the logger still holds.
-    EXPECT_EQ(S_OK, pDll->CanUnloadNow());
+    // The trace file's timer holds the module while it runs; the unload
+    // writes what the logger still holds.
+    EXPECT_EQ(c.bTraces ? S_FALSE : S_OK, pDll->CanUnloadNow());
     EXPECT_TRUE(pDll->Unload());
     delete pDll;
 
