@@ -7,16 +7,23 @@
 #include <cstring>
 #include <vector>
 
-const FrameSize g_BenchSizes[4] = {
+const FrameSize g_BenchSizes[5] = {
+    { "64x64 RGB32", &MFVideoFormat_RGB32, 32, 64, 64 },
     { "640x480 RGB32", &MFVideoFormat_RGB32, 32, 640, 480 },
     { "1920x1080 RGB32", &MFVideoFormat_RGB32, 32, 1920, 1080 },
     { "3840x2160 RGB32", &MFVideoFormat_RGB32, 32, 3840, 2160 },
     { "1920x1080 RGB24", &MFVideoFormat_RGB24, 24, 1920, 1080 },
 };
+const FrameSize& g_HandOffSize = g_BenchSizes[1];
+
+UINT32 RowBytes(const FrameSize& size)
+{
+    return ((size.bitCount * size.width + 31) >> 3) & ~3u;
+}
 
 ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown)
 {
-    const UINT32 rowBytes = ((size.bitCount * size.width + 31) >> 3) & ~3u;
+    const UINT32 rowBytes = RowBytes(size);
     ComPtr<IMFMediaType> pType;
     MFCreateMediaType(&pType);
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
@@ -43,7 +50,8 @@ ComPtr<IMFSample> MakeBenchSample(DWORD cb)
 
 int IterationsFor(DWORD cbFrame)
 {
-    return cbFrame > 16 * 1024 * 1024 ? 60 : cbFrame > 4 * 1024 * 1024 ? 150 : 400;
+    // Small frames cost little each; more of them steady the medians.
+    return cbFrame > 16 * 1024 * 1024 ? 60 : cbFrame > 4 * 1024 * 1024 ? 150 : cbFrame > 64 * 1024 ? 400 : 2000;
 }
 
 ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip)
@@ -72,26 +80,27 @@ HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOu
     return hr;
 }
 
-bool MeasureFrameAgainstCopies(IMFTransform* pTransform, DWORD cbFrame, int copyCount, FrameAgainstCopies* pResult)
+bool MeasureFrameAgainstFloor(IMFTransform* pTransform, const FrameSize& size, DWORD cbFrame, FloorStep step,
+                              FrameAgainstFloor* pResult)
 {
     ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
-    std::vector<std::vector<BYTE>> buffers(static_cast<size_t>(copyCount) + 1, std::vector<BYTE>(cbFrame, 0x5A));
-    std::vector<double> frames, copies;
+    BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
+    FrameFloor floor(cbFrame, RowBytes(size), input.Data(), output.Data());
+    if (!floor.IsValid()) return false;
+    std::vector<double> frames, floors;
     const int iterations = IterationsFor(cbFrame);
     for (int i = -5; i < iterations; ++i)
     {
-        double frameTime = 0;
+        double frameTime = 0, floorTime = 0;
+        const bool bFloorFirst = i % 2 != 0;
+        if (bFloorFirst) floorTime = TimeFloor(step, floor, i);
         if (FAILED(TimeOneFrame(pTransform, pInput.Get(), pOutput.Get(), &frameTime))) return false;
-
-        const double start = NowMicroseconds();
-        std::memcpy(buffers[1].data(), buffers[0].data(), cbFrame);
-        for (size_t n = 2; n < buffers.size(); ++n) std::memcpy(buffers[n].data(), buffers[1].data(), cbFrame);
-        const double copyTime = NowMicroseconds() - start;
+        if (!bFloorFirst) floorTime = TimeFloor(step, floor, i);
         if (i < 0) continue;
         frames.push_back(frameTime);
-        copies.push_back(copyTime);
+        floors.push_back(floorTime);
     }
     pResult->frame = Median(frames);
-    pResult->copies = Median(copies);
+    pResult->floor = Median(floors);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Frame sizes, types and samples shared by the benchmark groups.
 
+#include "FrameFloor.h"
 #include "util/ComPtr.h"
 
 #include <mfapi.h>
@@ -15,7 +16,13 @@ struct FrameSize
     UINT32 height;
 };
 
-extern const FrameSize g_BenchSizes[4];
+// The first is the pure fixed cost of a frame: its copies take next to nothing.
+extern const FrameSize g_BenchSizes[5];
+// The size of a typical camera frame, where the hand-off is measured.
+extern const FrameSize& g_HandOffSize;
+
+// The DIB row of the size: a multiple of 4 bytes.
+UINT32 RowBytes(const FrameSize& size);
 
 // Bottom-up rows unless bTopDown.
 ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown = false);
@@ -29,14 +36,14 @@ ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, 
 // One frame through ProcessInput and ProcessOutput; the microseconds it took.
 HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput, double* pMicroseconds);
 
-struct FrameAgainstCopies
+struct FrameAgainstFloor
 {
-    double frame = 0;   // median microseconds per frame
-    double copies = 0;  // median microseconds of the same copies done alone
+    double frame = 0;  // median microseconds per frame
+    double floor = 0;  // median microseconds of the floor's copies done alone
 };
 
-// Interleaved: each iteration times one frame, then the frame's block copies
-// done alone with buffers of the same size: input to working buffer, then the
-// working buffer to each of the other (copyCount - 1) buffers. A copy count
-// of 1 is the input-to-output copy alone.
-bool MeasureFrameAgainstCopies(IMFTransform* pTransform, DWORD cbFrame, int copyCount, FrameAgainstCopies* pResult);
+// Interleaved: each iteration times one frame and one step of the floor
+// (FrameFloor.h), the two taking turns at going first, since whichever goes
+// second finds the caches the other left behind.
+bool MeasureFrameAgainstFloor(IMFTransform* pTransform, const FrameSize& size, DWORD cbFrame, FloorStep step,
+                              FrameAgainstFloor* pResult);

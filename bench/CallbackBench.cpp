@@ -1,21 +1,23 @@
-// callback: frames with a no-op callback bound. Direct calls against the same
-// two copies done alone (in, out; a kept frame's buffer becomes the last frame); calls handed to the owning
-// thread against a bare PostMessage-and-event round trip between the same two
-// threads.
+// callback: frames with a no-op callback bound, against the floors of the
+// frame path (FrameFloor.h). Direct calls against the two copies done alone
+// (input to working buffer, working buffer to output; a kept frame's buffer
+// becomes the last frame); calls handed to the owning thread against the same
+// two copies with a bare PostMessage-and-event round trip between the same
+// two threads in the middle, where the hand-off happens.
 #include "Benchmark.h"
 #include "BenchMedia.h"
-#include "Module.h"
-#include "NoOpCallback.h"
 #include "BenchOwnerThread.h"
+#include "FrameFloor.h"
+#include "NoOpCallback.h"
 
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <new>
 #include <vector>
 
 namespace
 {
+const int kHandOffFrames = 4000;
+
 void BindNoOp(IMFTransform* pTransform, UINT32 bCallInSameThread)
 {
     ComPtr<IMFAttributes> pStore;
@@ -30,29 +32,51 @@ void BindNoOp(IMFTransform* pTransform, UINT32 bCallInSameThread)
 void RunDirect()
 {
     std::printf("direct call on the streaming thread, against the two copies alone\n");
-    std::printf("%-18s %14s %14s %8s\n", "frame", "transform us", "copies us", "ratio");
+    std::printf("%-18s %14s %14s %9s %8s\n", "frame", "transform us", "copies us", "extra us", "ratio");
     for (const FrameSize& size : g_BenchSizes)
     {
         DWORD cbFrame = 0;
         ComPtr<IMFTransform> pTransform = MakeBenchTransform(size, &cbFrame);
         if (!pTransform) return;
         BindNoOp(pTransform.Get(), FALSE);
-        FrameAgainstCopies result;
-        // Input to working buffer, working buffer to the output.
-        if (!MeasureFrameAgainstCopies(pTransform.Get(), cbFrame, 2, &result))
+        FrameAgainstFloor result;
+        if (!MeasureFrameAgainstFloor(pTransform.Get(), size, cbFrame, &TwoCopies, &result))
         {
             std::printf("  frame failed\n");
             return;
         }
-        std::printf("%-18s %14.1f %14.1f %8.2f\n", size.label, result.frame, result.copies, result.frame / result.copies);
+        std::printf("%-18s %14.1f %14.1f %9.1f %8.2f\n", size.label, result.frame, result.floor,
+                    result.frame - result.floor, result.frame / result.floor);
     }
+}
+
+// Two timings taken one after the other, in turns as to which goes first.
+template <class First, class Second>
+void TimePair(int nFrame, First first, Second second, double* pFirst, double* pSecond)
+{
+    if (nFrame % 2)
+    {
+        *pSecond = second();
+        *pFirst = first();
+    }
+    else
+    {
+        *pFirst = first();
+        *pSecond = second();
+    }
+}
+
+void PrintRow(const char* name, std::vector<double>& samples)
+{
+    const double median = Median(samples);
+    std::printf("  %-44s median %8.2f us   p99 %8.2f us\n", name, median, Percentile(samples, 0.99));
 }
 
 void RunHandedOver()
 {
-    const FrameSize& size = g_BenchSizes[0];
-    std::printf("\nhanded to the owning thread (%s): time added to a frame, against a bare\n"
-                "PostMessage-and-event round trip between the same two threads\n", size.label);
+    const FrameSize& size = g_HandOffSize;
+    std::printf("\nhanded to the owning thread (%s), against the two copies with a bare\n"
+                "PostMessage-and-event round trip between the same two threads in their middle\n", size.label);
     BenchOwnerThread owner;
     DWORD cbFrame = 0;
     ComPtr<IMFTransform> pBound = MakeBenchTransform(size, &cbFrame);
@@ -62,31 +86,59 @@ void RunHandedOver()
     owner.Run([&] { BindNoOp(pBound.Get(), TRUE); });
     BindNoOp(pDirect.Get(), FALSE);
     ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+    BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
+    FrameFloor tripFloor(cbFrame, RowBytes(size), input.Data(), output.Data(), &owner);
+    FrameFloor copiesFloor(cbFrame, RowBytes(size), input.Data(), output.Data());
+    if (!tripFloor.IsValid() || !copiesFloor.IsValid()) return;
 
-    std::vector<double> bound, direct, roundTrips;
+    std::vector<double> bound, withTrip, direct, copies, bareTrips;
     int failures = 0;
-    for (int i = -20; i < 2000; ++i)
+    for (int i = -20; i < kHandOffFrames; ++i)
     {
-        double tBound = 0, tDirect = 0;
-        if (TimeOneFrame(pBound.Get(), pInput.Get(), pOutput.Get(), &tBound) != S_OK) ++failures;
-        TimeOneFrame(pDirect.Get(), pInput.Get(), pOutput.Get(), &tDirect);
+        double tBound = 0, tWithTrip = 0, tDirect = 0, tCopies = 0;
+        TimePair(
+            i,
+            [&] {
+                double t = 0;
+                if (TimeOneFrame(pBound.Get(), pInput.Get(), pOutput.Get(), &t) != S_OK) ++failures;
+                return t;
+            },
+            [&] { return TimeFloor(&TwoCopiesAndRoundTrip, tripFloor, i); }, &tBound, &tWithTrip);
+        TimePair(
+            i,
+            [&] {
+                double t = 0;
+                TimeOneFrame(pDirect.Get(), pInput.Get(), pOutput.Get(), &t);
+                return t;
+            },
+            [&] { return TimeFloor(&TwoCopies, copiesFloor, i); }, &tDirect, &tCopies);
         const double start = NowMicroseconds();
         owner.RoundTrip();
-        const double tTrip = NowMicroseconds() - start;
+        const double tBareTrip = NowMicroseconds() - start;
         if (i < 0) continue;
         bound.push_back(tBound);
+        withTrip.push_back(tWithTrip);
         direct.push_back(tDirect);
-        roundTrips.push_back(tTrip);
+        copies.push_back(tCopies);
+        bareTrips.push_back(tBareTrip);
     }
-    const double directMedian = Median(direct);
-    std::vector<double> added;
-    for (double t : bound) added.push_back(t - directMedian);
-    const double addedMedian = Median(added), addedP99 = Percentile(added, 0.99);
-    const double tripMedian = Median(roundTrips), tripP99 = Percentile(roundTrips, 0.99);
-    std::printf("  %-36s median %8.2f us   p99 %8.2f us\n", "added by the hand-off", addedMedian, addedP99);
-    std::printf("  %-36s median %8.2f us   p99 %8.2f us\n", "PostMessage + event round trip", tripMedian, tripP99);
-    std::printf("  %-36s %.2f (target <= 1.20)%s\n", "median ratio", addedMedian / tripMedian,
+    const double boundMedian = Median(bound), withTripMedian = Median(withTrip);
+    const double added = boundMedian - Median(direct), tripInPlace = withTripMedian - Median(copies);
+    const double bareTrip = Median(bareTrips);
+    PrintRow("frame handed over", bound);
+    PrintRow("two copies + round trip", withTrip);
+    PrintRow("frame called directly", direct);
+    PrintRow("two copies", copies);
+    PrintRow("round trip alone, back to back", bareTrips);
+    std::printf("  %-44s %8.2f (target <= 1.05)\n", "frame handed over / two copies + round trip",
+                boundMedian / withTripMedian);
+    std::printf("  %-44s %8.2f us\n", "added by the hand-off (over the direct call)", added);
+    std::printf("  %-44s %8.2f us\n", "round trip between the copies", tripInPlace);
+    std::printf("  %-44s %8.2f (target <= 1.05)%s\n", "added / round trip between the copies", added / tripInPlace,
                 failures ? "   (some frames were skipped)" : "");
+    std::printf("  %-44s %8.2f (a trip timed alone is quicker: neither\n"
+                "  %-44s          thread sleeps long between trips)\n",
+                "added / round trip alone", added / bareTrip, "");
 }
 
 void Run()

@@ -7,7 +7,7 @@
 #include "Benchmark.h"
 #include "Module.h"
 
-#include "mf/Registry.h"
+#include "com/Registry.h"
 #include "transform/CMFTCallback.h"
 
 #include <cstdio>

@@ -1,13 +1,16 @@
 // framepath: every mode of the frame path against the floor of the copies
 // that its behaviour strictly needs, done by hand in the same loop with the
-// same buffer roles (input, working buffer, last frame, output). All modes and
-// floors of one size run interleaved frame by frame; each row prints medians
-// and the ratio transform / floor.
+// same buffer roles (input, working buffer, last frame, output) and stored the
+// way the transform stores them (FrameFloor.h). All modes and
+// floors of one size run interleaved frame by frame; each row prints medians,
+// the time the transform adds to its floor (at 64x64, where the copies take
+// next to nothing, the fixed cost of a frame) and the ratio transform / floor.
 #include "Benchmark.h"
 #include "BenchCallback.h"
 #include "BenchMedia.h"
 #include "BenchOwnerThread.h"
 #include "FramePathPeer.h"
+#include "FrameFloor.h"
 #include "platform/ProcessorCache.h"
 #include "transform/CMFTCallback.h"
 #include "util/BufferLock.h"
@@ -25,84 +28,24 @@ namespace
 {
 const HRESULT OK = VDCALBK_ERR_OK, DROP = VDCALBK_ERR_DROP, LAST = VDCALBK_ERR_DELIVERLASTFRAME;
 
-// Memory of the same kind as the transform's buffers (the platform's memory
-// buffers), locked for its whole life, so that the floor and the transform
-// copy between equally placed blocks.
-class BenchBlock
-{
-public:
-    explicit BenchBlock(DWORD cb, BYTE fill)
-    {
-        if (FAILED(MFCreateMemoryBuffer(cb, &m_pBuffer)) || FAILED(m_pBuffer->Lock(&m_pData, nullptr, nullptr)))
-            return;
-        std::memset(m_pData, fill, cb);
-    }
-    ~BenchBlock() { if (m_pData) m_pBuffer->Unlock(); }
-    BenchBlock(const BenchBlock&) = delete;
-    BenchBlock& operator=(const BenchBlock&) = delete;
-    BYTE* Data() const { return m_pData; }
-
-private:
-    ComPtr<IMFMediaBuffer> m_pBuffer;
-    BYTE* m_pData = nullptr;
-};
-
-// The hand-made floor: plain block copies between buffers of the frame's size.
-struct Floor
-{
-    DWORD cbFrame = 0;
-    DWORD cbRow = 0;
-    const BYTE* pInput = nullptr;
-    BYTE* pOutput = nullptr;
-    BYTE* pWork = nullptr;
-    BYTE* pLast = nullptr;
-    BenchOwnerThread* pOwner = nullptr;
-
-    void In() { std::memcpy(pWork, pInput, cbFrame); }
-    void InFlipped()
-    {
-        const DWORD rows = cbFrame / cbRow;
-        for (DWORD y = 0; y < rows; ++y)
-            std::memcpy(pWork + y * cbRow, pInput + (rows - 1 - y) * cbRow, cbRow);
-    }
-    void OutKept()
-    {
-        std::memcpy(pOutput, pWork, cbFrame);
-        std::swap(pWork, pLast);  // the rotation: a kept frame costs no copy
-    }
-    void OutRepeated() { std::memcpy(pOutput, pLast, cbFrame); }
-};
-
-using FloorStep = void (*)(Floor&, int nFrame);
-
-void OneCopy(Floor& f, int) { std::memcpy(f.pOutput, f.pInput, f.cbFrame); }
-void TwoCopies(Floor& f, int) { f.In(); f.OutKept(); }
-void TwoCopiesAndRead(Floor& f, int)
+void TwoCopiesAndRead(FrameFloor& f, int)
 {
     f.In();
-    BenchCallback::ReadFrame(f.pWork, static_cast<LONG>(f.cbFrame));
+    BenchCallback::ReadFrame(f.Work(), static_cast<LONG>(f.FrameBytes()));
     f.OutKept();
 }
-void RepeatEverySecond(Floor& f, int n)
+void RepeatEverySecond(FrameFloor& f, int n)
 {
     f.In();
     if (n % 2) f.OutRepeated();
     else f.OutKept();
 }
-void DropEverySecond(Floor& f, int n)
+void DropEverySecond(FrameFloor& f, int n)
 {
     f.In();
     if (n % 2 == 0) f.OutKept();
 }
-void FlippedTwoCopies(Floor& f, int) { f.InFlipped(); f.OutKept(); }
-void TwoCopiesAndRoundTrip(Floor& f, int) { f.In(); f.pOwner->RoundTrip(); f.OutKept(); }
-
-double TimeFloor(FloorStep step, Floor& floor, int nFrame)
-{
-    const double start = NowMicroseconds();
-    step(floor, nFrame);
-    return NowMicroseconds() - start;
-}
+void FlippedTwoCopies(FrameFloor& f, int) { f.InFlipped(); f.OutKept(); }
 
 struct Mode
 {
@@ -124,7 +67,7 @@ const Mode kModes[] = {
     { "repeat every 2nd", true, { OK, LAST }, false, false, false, "2 copies", &RepeatEverySecond, 1.05 },
     { "drop every 2nd", true, { OK, DROP }, false, false, false, "2 or 1 copies", &DropEverySecond, 1.05 },
     { "flip pair, keep", true, { OK }, false, true, false, "2 copies, flip", &FlippedTwoCopies, 1.05 },
-    { "owning thread keep", true, { OK }, false, false, true, "2 copies + trip", &TwoCopiesAndRoundTrip, 1.20 },
+    { "owning thread keep", true, { OK }, false, false, true, "2 copies + trip", &TwoCopiesAndRoundTrip, 1.10 },
 };
 const size_t kModeCount = sizeof(kModes) / sizeof(kModes[0]);
 
@@ -173,20 +116,11 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
     // own working buffer and last frame; input and output are shared by all,
     // as the samples are.
     BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
-    std::vector<std::unique_ptr<BenchBlock>> blocks;
-    Floor floors[kModeCount];
-    for (Floor& floor : floors)
+    std::vector<std::unique_ptr<FrameFloor>> floors;
+    for (size_t m = 0; m < kModeCount; ++m)
     {
-        blocks.push_back(std::make_unique<BenchBlock>(cbFrame, 0));
-        blocks.push_back(std::make_unique<BenchBlock>(cbFrame, 0));
-        floor.cbFrame = cbFrame;
-        floor.cbRow = ((size.bitCount * size.width + 31) >> 3) & ~3u;
-        floor.pInput = input.Data();
-        floor.pOutput = output.Data();
-        floor.pWork = blocks[blocks.size() - 2]->Data();
-        floor.pLast = blocks.back()->Data();
-        floor.pOwner = &owner;
-        if (!floor.pInput || !floor.pOutput || !floor.pWork || !floor.pLast) return;
+        floors.push_back(std::make_unique<FrameFloor>(cbFrame, RowBytes(size), input.Data(), output.Data(), &owner));
+        if (!floors.back()->IsValid()) return;
     }
 
     const bool bPeer = pPeer && pPeer->Start(size);
@@ -202,9 +136,9 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
             // that mode left behind: the two take turns at going first.
             double tFrame = 0, tFloor = 0;
             const bool bFloorFirst = i % 2 != 0;
-            if (bFloorFirst) tFloor = TimeFloor(kModes[m].floor, floors[m], i);
+            if (bFloorFirst) tFloor = TimeFloor(kModes[m].floor, *floors[m], i);
             const HRESULT hr = TimeOneFrame(transforms[m].Get(), pInput.Get(), pOutput.Get(), &tFrame);
-            if (!bFloorFirst) tFloor = TimeFloor(kModes[m].floor, floors[m], i);
+            if (!bFloorFirst) tFloor = TimeFloor(kModes[m].floor, *floors[m], i);
             if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++failures;
             // A frame the owning thread skipped would flatter the row.
             if (kModes[m].bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++skipped;
@@ -223,14 +157,14 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
     auto* pObject = static_cast<CMFTCallback*>(transforms[0].Get());
     std::printf("%s (%lu bytes, host copy: %s)\n", size.label, static_cast<unsigned long>(cbFrame),
                 pObject->StreamsToHostForTesting() ? "non-temporal stores" : "memcpy");
-    std::printf("  %-20s %12s  %-16s %10s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us", "ratio",
-                "target", "peer us", "tr/peer");
+    std::printf("  %-20s %12s  %-16s %10s %9s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us",
+                "extra us", "ratio", "target", "peer us", "tr/peer");
     for (size_t m = 0; m < kModeCount; ++m)
     {
         const double tTransform = Median(timings[m].transform), tFloor = Median(timings[m].floor);
         const int job = CFramePathPeer::JobFor(kModes[m].answers, kModes[m].bRead, kModes[m].bFlip, kModes[m].bOwner);
-        std::printf("  %-20s %12.1f  %-16s %10.1f %7.2f %7.2f", kModes[m].name, tTransform, kModes[m].floorName,
-                    tFloor, tTransform / tFloor, kModes[m].target);
+        std::printf("  %-20s %12.1f  %-16s %10.1f %9.1f %7.2f %7.2f", kModes[m].name, tTransform,
+                    kModes[m].floorName, tFloor, tTransform - tFloor, tTransform / tFloor, kModes[m].target);
         if (bPeer && job >= 0)
         {
             const double tPeer = Median(peerTimes[job]);
@@ -254,7 +188,7 @@ void RunCopyRoutine()
     std::printf("  %-18s %12s %14s %7s\n", "frame", "memcpy us", "streaming us", "ratio");
     for (const FrameSize& size : g_BenchSizes)
     {
-        const DWORD cbFrame = (((size.bitCount * size.width + 31) >> 3) & ~3u) * size.height;
+        const DWORD cbFrame = RowBytes(size) * size.height;
         std::vector<BYTE> input(cbFrame, 0x5A), output(cbFrame, 0);
         std::vector<double> plain, streaming;
         const int iterations = IterationsFor(cbFrame);

@@ -1,7 +1,7 @@
 // pipeline: frame time through ProcessInput and ProcessOutput with no callback
-// bound, against the same copy done alone with buffers of the same sizes (the
-// frame goes from input to output in one copy), and against the two copies
-// through a working buffer that a frame with a callback takes.
+// bound, against the floors of the frame path (FrameFloor.h): the one copy
+// from input to output, and the two copies through a working buffer that a
+// frame with a callback takes.
 #include "Benchmark.h"
 #include "BenchMedia.h"
 
@@ -16,16 +16,16 @@ void Run()
     {
         DWORD cbFrame = 0;
         ComPtr<IMFTransform> pTransform = MakeBenchTransform(size, &cbFrame);
-        FrameAgainstCopies one, two;
-        if (!pTransform || !MeasureFrameAgainstCopies(pTransform.Get(), cbFrame, 1, &one)
-            || !MeasureFrameAgainstCopies(pTransform.Get(), cbFrame, 2, &two))
+        FrameAgainstFloor one, two;
+        if (!pTransform || !MeasureFrameAgainstFloor(pTransform.Get(), size, cbFrame, &OneCopy, &one)
+            || !MeasureFrameAgainstFloor(pTransform.Get(), size, cbFrame, &TwoCopies, &two))
         {
             std::printf("  frame failed\n");
             return;
         }
         const double frame = (one.frame + two.frame) / 2;
-        std::printf("%-18s %12.1f %10.1f %7.2f %12.1f %7.2f\n", size.label, frame, one.copies, one.frame / one.copies,
-                    two.copies, two.frame / two.copies);
+        std::printf("%-18s %12.1f %10.1f %7.2f %12.1f %7.2f\n", size.label, frame, one.floor, one.frame / one.floor,
+                    two.floor, two.frame / two.floor);
     }
 }
 

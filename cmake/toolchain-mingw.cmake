@@ -16,6 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Windows programs run under Wine, in the prefix of this build and of the
-# lane's Wine (QX_WINE from the environment; scripts/wine-env.sh).
+# lane's Wine (QX_WINE from the environment; scripts/lib/wine-env.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR env QX_ARCH=${QX_ARCH} BUILD_DIR=${CMAKE_BINARY_DIR}
     ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

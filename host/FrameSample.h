@@ -1,7 +1,7 @@
 #pragma once
 // Media Foundation samples of the host: one memory buffer each.
 
-#include "DibImage.h"
+#include "picture/DibImage.h"
 
 #include <mfobjects.h>
 

@@ -1,7 +1,7 @@
 #include "FrameSource.h"
 
-#include "BmpCodec.h"
-#include "TestPattern.h"
+#include "picture/BmpCodec.h"
+#include "picture/TestPattern.h"
 
 #include <algorithm>
 #include <cstring>

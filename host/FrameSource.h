@@ -2,7 +2,7 @@
 // Where the host's input frames come from: the generated test pattern, or a
 // sequence of BMP files whose first file sets the format and size.
 
-#include "DibImage.h"
+#include "picture/DibImage.h"
 #include "HostOptions.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "HostCallback.h"
 
-#include "DibSurface.h"
-#include "FramePainter.h"
+#include "picture/DibSurface.h"
+#include "picture/FramePainter.h"
 
 #include <cstdint>
 #include <new>

@@ -3,7 +3,7 @@
 // every frame. It may draw into the frame and answers keep, drop or repeat
 // by the frame's number (1 for the first call); it counts what it answered.
 
-#include "DibPalette.h"
+#include "picture/DibPalette.h"
 
 #include "QxFVCallback.h"
 

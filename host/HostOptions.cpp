@@ -1,6 +1,6 @@
 #include "HostOptions.h"
 
-#include "DibImage.h"
+#include "picture/DibImage.h"
 
 #include <cstring>
 

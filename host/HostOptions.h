@@ -2,7 +2,7 @@
 // The command line of mfhost.
 
 #include "PixelFormat.h"
-#include "CreateRoute.h"
+#include "creation/CreateRoute.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "OutputFrames.h"
 
-#include "BmpCodec.h"
+#include "picture/BmpCodec.h"
 #include "HostReport.h"
-#include "PngCodec.h"
+#include "picture/PngCodec.h"
 
 #include "mf/DibLayout.h"
 

@@ -3,8 +3,8 @@
 // it, checks its time stamp and (with no callback bound) its pixels against
 // the input, writes it as an image file, and keeps a copy for the contact sheet.
 
-#include "ContactSheet.h"
-#include "DibImage.h"
+#include "picture/ContactSheet.h"
+#include "picture/DibImage.h"
 #include "HostOptions.h"
 #include "StreamStats.h"
 

@@ -9,9 +9,9 @@
 #include "FrameMediaType.h"
 #include "OutputFrames.h"
 #include "RunSupport.h"
-#include "SessionMode.h"
+#include "session/SessionMode.h"
 #include "StreamStats.h"
-#include "TransformHost.h"
+#include "direct/TransformHost.h"
 
 #include "util/ComPtr.h"
 

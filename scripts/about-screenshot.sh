@@ -4,8 +4,8 @@
 # Usage: about-screenshot.sh [OUTPUT.png]   (default: out/about-page.png)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-# QX_ARCH and QX_WINE choose the build and the Wine (scripts/wine-env.sh).
-source "$ROOT/scripts/wine-env.sh"
+# QX_ARCH and QX_WINE choose the build and the Wine (scripts/lib/wine-env.sh).
+source "$ROOT/scripts/lib/wine-env.sh"
 out="$(realpath -m "${1:-$ROOT/out/about-page.png}")"
 mkdir -p "$(dirname "$out")"
 

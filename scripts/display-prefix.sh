@@ -3,7 +3,8 @@
 # copy of the headless prefix (files hard-linked, registry copied) with the
 # X11 graphics driver. With --fresh an existing one is thrown away first.
 set -euo pipefail
-source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/lib/wine-env.sh"
+source "$(dirname "$0")/lib/copy-prefix.sh"
 qx_report_failed_steps
 HEADLESS="$WINEPREFIX"
 export WINEPREFIX="$QX_DISPLAY_PREFIX"
@@ -15,11 +16,7 @@ fi
 [ -f "$WINEPREFIX/.display" ] && exit 0
 
 bash "$(dirname "$0")/wine-prefix.sh"
-rm -rf "$WINEPREFIX"
-cp -al "$HEADLESS" "$WINEPREFIX"
-for reg in "$WINEPREFIX"/*.reg; do
-  cp --remove-destination "$HEADLESS/$(basename "$reg")" "$reg"
-done
+qx_copy_prefix "$HEADLESS" "$WINEPREFIX"
 rm -f "$WINEPREFIX/.headless"
 qx_wine_step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f
 # No window manager runs on the virtual display: Wine's windows are its own

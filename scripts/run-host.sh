@@ -5,8 +5,8 @@
 # contact sheet are written as PNG files into out/frames.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-# QX_ARCH and QX_WINE choose the build and the Wine (scripts/wine-env.sh).
-source "$ROOT/scripts/wine-env.sh"
+# QX_ARCH and QX_WINE choose the build and the Wine (scripts/lib/wine-env.sh).
+source "$ROOT/scripts/lib/wine-env.sh"
 
 bash "$ROOT/scripts/build.sh"
 bash "$ROOT/scripts/wine-prefix.sh"

@@ -87,7 +87,7 @@ for lane in "${lanes[@]}"; do
   [ "$status" -eq 0 ] || failed=1
   reruns="$(wc -l <"$reruns_log")"
   result="$result; run once more for Wine: $reruns"
-  [ "$reruns" -gt 0 ] && result="$result ($(cut -d: -f1 "$reruns_log" | sort | uniq -c | awk '{ printf "%s%s x%d", NR > 1 ? ", " : "", $2, $1 }'))"
+  [ "$reruns" -gt 0 ] && result="$result ($(cut -d: -f1 "$reruns_log" | sort | uniq -c | awk '{ printf "%s%s x%d", (NR > 1 ? ", " : ""), $2, $1 }'))"
   # A program that Wine needs to be given a second chance twice in one run fails the lane.
   twice="$(cut -d: -f1 "$reruns_log" | sort | uniq -d | tr '\n' ' ')"
   [ -n "$twice" ] && failed=1 && result="$result; FAILED: run once more twice: $twice"

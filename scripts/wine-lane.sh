@@ -7,7 +7,7 @@
 # lane the command runs in the Debian 13 chroot; the environment and the
 # working directory carry over, the project tree and /tmp are at the same paths.
 set -euo pipefail
-source "$(dirname "$(readlink -f "$0")")/wine10-env.sh"
+source "$(dirname "$(readlink -f "$0")")/lib/wine10-env.sh"
 name="$(basename "$0")"
 # The commands started here are the real ones: this folder leaves the search path.
 PATH="$(qx_path_without "$(cd "$(dirname "$0")" && pwd)")"

@@ -2,7 +2,7 @@
 # Makes the lane's headless Wine prefix: null graphics driver, no crash dialog.
 # With --fresh an existing prefix is thrown away first.
 set -euo pipefail
-source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/lib/wine-env.sh"
 qx_report_failed_steps
 if [ "$QX_WINE" = 10 ]; then
   bash "$QX_ROOT/scripts/wine10-chroot.sh"

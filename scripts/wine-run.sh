@@ -17,7 +17,7 @@
 #   a line in the file QX_RERUN_LOG (if set), which scripts/test.sh counts in
 #   the lane's summary; a program that needs a second one there fails, and so
 #   does one whose rerun needs it again.
-source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/lib/wine-env.sh"
 [ -t 1 ] && exec wine "$@"
 # Wine names a failed start in its channel "virtual", silent with -all.
 [ -z "${QX_WINEDEBUG:-}" ] && export WINEDEBUG=-all,err+virtual

@@ -4,7 +4,7 @@
 # off, a failed install) is thrown away and made again. A lock lets two runs
 # that start at once make it only once.
 set -euo pipefail
-source "$(dirname "$0")/wine10-env.sh"
+source "$(dirname "$0")/lib/wine10-env.sh"
 qx_report_failed_steps
 
 qx_chroot_ready && exit 0

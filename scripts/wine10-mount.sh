@@ -3,7 +3,7 @@
 # /dev/pts, /dev/shm, /tmp (X sockets of xvfb-run) and the project tree at its
 # own path. Idempotent; with --unmount takes everything down again.
 set -euo pipefail
-source "$(dirname "$0")/wine10-env.sh"
+source "$(dirname "$0")/lib/wine10-env.sh"
 qx_report_failed_steps
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SUDO=""

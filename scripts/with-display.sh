@@ -2,12 +2,12 @@
 # Runs one Windows program on a virtual X display (xvfb-run), in the prefix
 # with the X11 graphics driver and with a wineserver of its own, which ends
 # with the program.
-source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/lib/wine-env.sh"
 export WINEPREFIX="$QX_DISPLAY_PREFIX" QX_ROOT
 [ -f "$WINEPREFIX/.display" ] || bash "$(dirname "$0")/display-prefix.sh" >/dev/null || exit 1
 
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  source "$QX_ROOT/scripts/start-wine-services.sh"
+  source "$QX_ROOT/scripts/lib/start-wine-services.sh"
   wine "$@"
   rc=$?
   # Gone before the next program on the display starts its own.

@@ -5,7 +5,7 @@
 #   with-registered-dll.sh BIN_DIR COMMAND [ARGS...]
 set -uo pipefail
 BIN="$1"; shift
-source "$(dirname "$0")/private-prefix.sh" "registered-$$"
+source "$(dirname "$0")/lib/private-prefix.sh" "registered-$$"
 
 ( cd "$BIN" && wine regsvr32 /s QxFVCallback.dll ) || { echo "regsvr32 QxFVCallback.dll failed"; exit 1; }
 "$@"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with one persistent wineserver for the lane's prefix and
 # ends that server afterwards.
-source "$(dirname "$0")/wine-env.sh"
+source "$(dirname "$0")/lib/wine-env.sh"
 [ "$QX_WINE" = 10 ] && bash "$QX_ROOT/scripts/wine10-mount.sh"
-source "$QX_ROOT/scripts/start-wine-services.sh"
+source "$QX_ROOT/scripts/lib/start-wine-services.sh"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 "$@"

@@ -2,7 +2,7 @@
 
 #include "QxFVCallback.h"
 #include "diagnostics/Trace.h"
-#include "mf/Registry.h"
+#include "com/Registry.h"
 
 #include <mfapi.h>
 #include <mftransform.h>

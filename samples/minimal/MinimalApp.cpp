@@ -2,13 +2,13 @@
 // Foundation pipeline: create the transform, bind a callback that draws into
 // every frame, run frames through the platform's Media Session, unbind, release.
 //
-// Build: part of the normal build (build/bin/sample_minimal.exe). Run it next
-// to QxFVCallback.dll; it uses the registered transform when there is one.
+// Build: part of the normal build (build/bin/sample_minimal.exe); the folder
+// holds all it needs (the frames come from BlueFrameSource beside this file).
+// Run it next to QxFVCallback.dll; it uses the registered transform when there is one.
 #include <initguid.h>
 #include "QxFVCallback.h"
 
-#include "FrameMediaSource.h"   // a media source of generated frames (host/session)
-#include "SampleGrabberCallback.h"
+#include "BlueFrameSource.h"   // a media source of generated frames, beside this file
 
 #include <windows.h>
 #include <cguid.h>
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -67,40 +68,41 @@ public:
     LONG m_frames = 0;
 };
 
-// The frames: plain dark blue pictures, made when the session asks for them.
-class BlueFrames : public ISampleProvider
+// What reaches the end of the pipeline: the platform's sample grabber sink
+// hands every frame to this object, which counts the frames that carry the square.
+class SinkCounter : public IMFSampleGrabberSinkCallback
 {
 public:
-    HRESULT MakeSample(UINT32, IMFSample** ppSample) override
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
-        IMFMediaBuffer* pBuffer = nullptr;
-        HRESULT hr = MFCreateMemoryBuffer(kStride * kHeight, &pBuffer);
-        BYTE* p = nullptr;
-        if (SUCCEEDED(hr)) hr = pBuffer->Lock(&p, nullptr, nullptr);
-        if (SUCCEEDED(hr))
-        {
-            for (UINT32 i = 0; i < kWidth * kHeight; ++i) p[i * 4] = 0x80;  // blue, green, red, unused
-            pBuffer->Unlock();
-            hr = pBuffer->SetCurrentLength(kStride * kHeight);
-        }
-        if (SUCCEEDED(hr)) hr = MFCreateSample(ppSample);
-        if (SUCCEEDED(hr)) hr = (*ppSample)->AddBuffer(pBuffer);
-        if (pBuffer) pBuffer->Release();
-        return hr;
+        if (!ppv) return E_POINTER;
+        *ppv = (riid == IID_IUnknown || riid == IID_IMFClockStateSink || riid == IID_IMFSampleGrabberSinkCallback)
+                   ? static_cast<IMFSampleGrabberSinkCallback*>(this)
+                   : nullptr;
+        if (!*ppv) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
-};
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_cRef)); }
 
-// What reaches the end of the pipeline: counts the frames that carry the square.
-class SinkCounter : public IGrabbedSampleHandler
-{
-public:
-    HRESULT OnGrabbedSample(LONGLONG, LONGLONG, bool, const BYTE* pData, DWORD cbData) override
+    STDMETHODIMP OnClockStart(MFTIME, LONGLONG) override { return S_OK; }
+    STDMETHODIMP OnClockStop(MFTIME) override { return S_OK; }
+    STDMETHODIMP OnClockPause(MFTIME) override { return S_OK; }
+    STDMETHODIMP OnClockRestart(MFTIME) override { return S_OK; }
+    STDMETHODIMP OnClockSetRate(MFTIME, float) override { return S_OK; }
+    STDMETHODIMP OnSetPresentationClock(IMFPresentationClock*) override { return S_OK; }
+    STDMETHODIMP OnShutdown() override { return S_OK; }
+
+    STDMETHODIMP OnProcessSample(REFGUID, DWORD, LONGLONG, LONGLONG, const BYTE* pData, DWORD cbData) override
     {
         ++m_frames;
-        for (DWORD i = 0; i + 4 <= cbData; i += 4)
+        for (DWORD i = 0; pData && i + 4 <= cbData; i += 4)
             if (pData[i] == 0xFF && pData[i + 1] == 0xFF && pData[i + 2] == 0xFF) return ++m_drawn, S_OK;
         return S_OK;
     }
+
+    LONG m_cRef = 1;
     LONG m_frames = 0;
     LONG m_drawn = 0;
 };
@@ -198,11 +200,9 @@ int main()
     const char* pszRoute = "";
     IQxFVCallback* pControl = nullptr;
     DrawingCallback callback;
-    BlueFrames frames;
     SinkCounter counter;
     IMFMediaType* pType = nullptr;
-    CFrameMediaSource* pSource = nullptr;
-    CSampleGrabberCallback* pGrabber = nullptr;
+    IMFMediaSource* pSource = nullptr;
     IMFActivate* pSink = nullptr;
 
     hr = CreateTransform(&pTransform, &pszRoute);
@@ -221,9 +221,8 @@ int main()
     if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(kStride)));
     // The transform sizes its output samples by the type's sample size.
     if (SUCCEEDED(hr)) hr = pType->SetUINT32(MF_MT_SAMPLE_SIZE, kStride * kHeight);
-    if (SUCCEEDED(hr)) hr = CFrameMediaSource::Create(pType, &frames, kFrames, kFrameDuration, &pSource);
-    if (SUCCEEDED(hr)) hr = CSampleGrabberCallback::Create(&counter, &pGrabber);
-    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType, pGrabber, &pSink);
+    if (SUCCEEDED(hr)) hr = CBlueFrameSource::Create(pType, kFrames, kFrameDuration, &pSource);
+    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType, &counter, &pSink);
     if (SUCCEEDED(hr)) hr = pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE);
     if (SUCCEEDED(hr)) hr = RunSession(pSource, pTransform, pSink);
 
@@ -238,7 +237,7 @@ int main()
         std::printf("minimal: failed: 0x%08lX\n", static_cast<unsigned long>(hr));
 
     // 6. Release everything taken.
-    for (IUnknown* p : std::initializer_list<IUnknown*>{ pSink, pGrabber, pSource, pType, pControl, pTransform })
+    for (IUnknown* p : std::initializer_list<IUnknown*>{ pSink, pSource, pType, pControl, pTransform })
         if (p) p->Release();
     MFShutdown();
     CoUninitialize();

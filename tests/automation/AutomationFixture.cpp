@@ -1,6 +1,6 @@
 #include "automation/AutomationFixture.h"
 
-#include "mf/Registry.h"
+#include "com/Registry.h"
 #include "support/PrivateClassesRoot.h"
 #include "support/PrivateUserHive.h"
 

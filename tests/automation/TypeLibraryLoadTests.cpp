@@ -1,7 +1,7 @@
 // The module's type information before and after its library is registered:
 // a program of its own, because the module loads it once and keeps it.
 #include "QxFVCallback.h"
-#include "mf/Registry.h"
+#include "com/Registry.h"
 #include "support/ComponentDll.h"
 #include "support/PrivateClassesRoot.h"
 

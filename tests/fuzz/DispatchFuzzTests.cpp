@@ -7,7 +7,7 @@
 // unload.
 #include "fuzz/FuzzRun.h"
 #include "fuzz/VariantPool.h"
-#include "mf/Registry.h"
+#include "com/Registry.h"
 #include "QxFVCallback.h"
 #include "support/ComponentDll.h"
 #include "support/PrivateClassesRoot.h"

@@ -1,7 +1,7 @@
 // BMP files in and out of the host: every depth and row order survives a
 // round trip, and a damaged file is refused with a reason, never read past.
-#include "BmpCodec.h"
-#include "TestPattern.h"
+#include "picture/BmpCodec.h"
+#include "picture/TestPattern.h"
 
 #include <gtest/gtest.h>
 

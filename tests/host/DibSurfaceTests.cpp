@@ -1,7 +1,7 @@
 // Drawing lands in the right memory row for either row order and never
 // outside the picture.
-#include "DibSurface.h"
-#include "FramePainter.h"
+#include "picture/DibSurface.h"
+#include "picture/FramePainter.h"
 #include "mf/DibLayout.h"
 
 #include <gtest/gtest.h>

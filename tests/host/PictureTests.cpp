@@ -1,12 +1,12 @@
 // The pictures the host makes for people: pixel reads in every depth, the
 // contact sheet's tiles and marks, what each input frame is labelled, PNG
 // files read back through the imaging component, and the progress line.
-#include "ContactSheet.h"
-#include "DibConvert.h"
-#include "FrameFates.h"
-#include "PngCodec.h"
+#include "picture/ContactSheet.h"
+#include "picture/DibConvert.h"
+#include "picture/FrameFates.h"
+#include "picture/PngCodec.h"
 #include "ProgressLine.h"
-#include "TestPattern.h"
+#include "picture/TestPattern.h"
 
 #include "util/ComPtr.h"
 

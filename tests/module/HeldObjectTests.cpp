@@ -4,7 +4,7 @@
 // loads the DLL only here, so a FreeLibrary after S_OK really unloads it, as
 // CoFreeUnusedLibraries would.
 #include "QxFVCallback.h"
-#include "mf/Registry.h"
+#include "com/Registry.h"
 #include "support/ComponentDll.h"
 #include "support/PrivateClassesRoot.h"
 #include "support/PrivateUserHive.h"

@@ -2,7 +2,7 @@
 // registry of its own.
 #include "QxFVCallback.h"
 #include "ServerRegistration.h"
-#include "mf/Registry.h"
+#include "com/Registry.h"
 #include "registration/RegistryReader.h"
 #include "registration/TransformEnumeration.h"
 #include "settings/SettingsRegistry.h"

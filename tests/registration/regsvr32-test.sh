@@ -7,7 +7,7 @@
 set -uo pipefail
 BIN="$1"
 EXAMPLES="$2"
-source "$(dirname "$0")/../../scripts/private-prefix.sh" regsvr32
+source "$(dirname "$0")/../../scripts/lib/private-prefix.sh" regsvr32
 
 fail() { echo "FAIL: $*"; status=1; }
 status=0

@@ -73,8 +73,8 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
     m_frameFate = fate;
     if (m_pSettings) m_pSettings->SetCallOutThread(0);
     // A call that outlived its wait may still write into this buffer: it must
-    // never carry a later frame.
-    if (pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
+    // never carry a later frame. Such a frame comes back skipped.
+    if (hrCallback == VDCALBK_ERR_DROP && pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
     ApplyPendingCallbacks();
     m_bInCallback = FALSE;
 
@@ -109,7 +109,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     switch (hrCallback)
     {
     case VDCALBK_ERR_DROP:
-        m_bDiscontinuity = TRUE;
+        InterlockedExchange(&m_lDiscontinuity, TRUE);
         return S_FALSE;
 
     case VDCALBK_ERR_OK:
@@ -141,10 +141,7 @@ FrameFate CCallback::TakeFrameFate()
 
 BOOL CCallback::TakeDiscontinuityMark()
 {
-    CAutoLock lock(m_csCallback);
-    const BOOL bMarked = m_bDiscontinuity;
-    m_bDiscontinuity = FALSE;
-    return bMarked;
+    return InterlockedExchange(&m_lDiscontinuity, FALSE);
 }
 
 HRESULT CCallback::SetPositionBase(LONGLONG rtStart, LONGLONG /*rtStop*/, double /*rate*/)

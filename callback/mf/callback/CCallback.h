@@ -130,13 +130,16 @@ private:
     BOOL m_bInCallback = FALSE;
     BOOL m_bReplaceCallback = FALSE;
     CTransformPS* m_pTransformPS = nullptr;  // one counted reference
-    BOOL m_bDiscontinuity = FALSE;
     FrameFate m_frameFate = FrameFate::Passed;  // see TakeFrameFate
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
     // Reads of the settings, counted as they are made, and the latest one
     // applied (under m_csCallback).
     volatile LONG m_lSettingsReads = 0;
     LONG m_lSettingsApplied = 0;
+
+    // Set by a dropped frame, taken by the pipeline: one interlocked step
+    // each, no lock.
+    volatile LONG m_lDiscontinuity = FALSE;
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;

@@ -6,73 +6,73 @@
 #include <mfapi.h>
 #include <utility>
 
-HRESULT CFrameBuffers::MakeFrameSample(DWORD cbCapacity, bool bZeroed, ComPtr<IMFSample>& pOut)
+HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
 {
-    ComPtr<IMFSample> pSample;
-    HRESULT hr = MFCreateSample(&pSample);
+    Frame frame;
+    HRESULT hr = MFCreateSample(&frame.pSample);
     if (FAILED(hr)) return hr;
-    ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, &pBuffer))) return hr;
+    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, &frame.pBuffer))) return hr;
     if (bZeroed)
     {
-        CBufferLock lock(pBuffer.Get());
+        CBufferLock lock(frame.pBuffer.Get());
         if (FAILED(hr = lock.Lock())) return hr;
         std::memset(lock.Data(), 0, lock.MaxLength());
-        if (FAILED(hr = pBuffer->SetCurrentLength(lock.MaxLength()))) return hr;
+        if (FAILED(hr = frame.pBuffer->SetCurrentLength(lock.MaxLength()))) return hr;
     }
-    if (FAILED(hr = pSample->AddBuffer(pBuffer.Get()))) return hr;
-    pOut = std::move(pSample);
+    if (FAILED(hr = frame.pSample->AddBuffer(frame.pBuffer.Get()))) return hr;
+    frame.cbCapacity = cbCapacity;
+    out = std::move(frame);
     return S_OK;
 }
 
 HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, IMFSample** ppSample)
 {
     if (!ppSample) return E_POINTER;
-    if (m_pWorking && m_cbWorking < cbCapacity) LetGoOfWorking();
+    if (m_working.pSample && m_working.cbCapacity < cbCapacity) LetGoOfWorking();
 
-    HRESULT hr;
-    if (m_pWorking)
+    // Nothing marks a private sample (the discontinuity goes on the host's
+    // output), so one back from the rotation needs no clearing.
+    if (!m_working.pSample)
     {
-        // A buffer back from the rotation may still carry the marks of its last frame.
-        if (FAILED(hr = m_pWorking->DeleteAllItems())) return hr;
+        const HRESULT hr = MakeFrame(cbCapacity, false, m_working);
+        if (FAILED(hr)) return hr;
     }
-    else
-    {
-        if (FAILED(hr = MakeFrameSample(cbCapacity, false, m_pWorking))) return hr;
-        m_cbWorking = cbCapacity;
-    }
-    m_pWorking.CopyTo(ppSample);
+    m_working.pSample.CopyTo(ppSample);
     return S_OK;
 }
 
 void CFrameBuffers::KeepWorking()
 {
-    std::swap(m_pWorking, m_pLast);
-    std::swap(m_cbWorking, m_cbLast);
+    std::swap(m_working, m_last);
 }
 
 void CFrameBuffers::LetGoOfWorking()
 {
-    m_pWorking.Reset();
-    m_cbWorking = 0;
+    m_working = Frame();
 }
 
 HRESULT CFrameBuffers::GetLast(IMFSample** ppSample)
 {
     if (!ppSample) return E_POINTER;
-    if (!m_pLast)
+    if (!m_last.pSample)
     {
-        if (!m_cbWorking) return E_UNEXPECTED;
-        HRESULT hr = MakeFrameSample(m_cbWorking, true, m_pLast);
+        if (!m_working.cbCapacity) return E_UNEXPECTED;
+        const HRESULT hr = MakeFrame(m_working.cbCapacity, true, m_last);
         if (FAILED(hr)) return hr;
-        m_cbLast = m_cbWorking;
     }
-    m_pLast.CopyTo(ppSample);
+    m_last.pSample.CopyTo(ppSample);
     return S_OK;
 }
 
 void CFrameBuffers::ForgetLast()
 {
-    m_pLast.Reset();
-    m_cbLast = 0;
+    m_last = Frame();
+}
+
+IMFMediaBuffer* CFrameBuffers::BufferOf(IMFSample* pSample) const
+{
+    if (!pSample) return nullptr;
+    if (pSample == m_working.pSample.Get()) return m_working.pBuffer.Get();
+    if (pSample == m_last.pSample.Get()) return m_last.pBuffer.Get();
+    return nullptr;
 }

@@ -32,11 +32,21 @@ public:
     // No frame has been kept for a new output type.
     void ForgetLast();
 
-private:
-    static HRESULT MakeFrameSample(DWORD cbCapacity, bool bZeroed, ComPtr<IMFSample>& pOut);
+    // The one buffer of pSample when it is the working sample or the last
+    // frame (no reference added), else null: the frame path copies into and
+    // out of its own buffers without asking the sample every frame.
+    IMFMediaBuffer* BufferOf(IMFSample* pSample) const;
 
-    ComPtr<IMFSample> m_pWorking;
-    DWORD m_cbWorking = 0;
-    ComPtr<IMFSample> m_pLast;
-    DWORD m_cbLast = 0;
+private:
+    struct Frame
+    {
+        ComPtr<IMFSample> pSample;
+        ComPtr<IMFMediaBuffer> pBuffer;  // the sample's one buffer
+        DWORD cbCapacity = 0;
+    };
+
+    static HRESULT MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out);
+
+    Frame m_working;
+    Frame m_last;
 };

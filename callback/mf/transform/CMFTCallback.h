@@ -118,8 +118,8 @@ private:
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
-    HRESULT CopySampleData(IMFSample* pSource, bool bSourceTopDown, IMFSample* pDestination, bool bDestinationTopDown,
-                           FrameTarget target);
+    HRESULT CopyFrame(IMFMediaBuffer* pSource, bool bSourceTopDown, IMFMediaBuffer* pDestination,
+                      bool bDestinationTopDown, FrameTarget target);
     HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
 
     volatile LONG m_nRefCount = 1;

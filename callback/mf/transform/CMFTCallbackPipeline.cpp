@@ -101,62 +101,71 @@ HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG*
     return S_OK;
 }
 
+namespace
+{
+// A sample's one buffer as it is; only a sample of several buffers is made
+// contiguous, since that copies a 2-D buffer through its plain Lock.
+HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
+{
+    if (!pSample) return E_POINTER;
+    DWORD cBuffers = 0;
+    RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
+    if (cBuffers == 1) return pSample->GetBufferByIndex(0, &pBuffer);
+    return pSample->ConvertToContiguousBuffer(&pBuffer);
+}
+}
+
 HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
 {
     const bool bOutTopDown = m_outFormat.bTopDown != FALSE;
     // The input's rows run the other way when the pair flips.
     const bool bInTopDown = bOutTopDown != (m_bFlip != FALSE);
 
+    ComPtr<IMFMediaBuffer> pInBuffer, pOutBuffer;
+    RETURN_IF_FAILED(GetFrameBuffer(pInput, pInBuffer));
+
     // Nobody looks at the frame: it goes straight to the output, one copy,
     // in the output's row order.
-    if (!IsCallbackBound()) return CopySampleData(pInput, bInTopDown, pOutput, bOutTopDown, FrameTarget::Host);
+    if (!IsCallbackBound())
+    {
+        RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
+        return CopyFrame(pInBuffer.Get(), bInTopDown, pOutBuffer.Get(), bOutTopDown, FrameTarget::Host);
+    }
 
     ComPtr<IMFSample> pWork;
     RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, &pWork));
     // The rows are put into the output's order on the way in: the callback
     // sees the picture as the host will.
-    RETURN_IF_FAILED(CopySampleData(pInput, bInTopDown, pWork.Get(), bOutTopDown, FrameTarget::Private));
+    RETURN_IF_FAILED(
+        CopyFrame(pInBuffer.Get(), bInTopDown, m_frames.BufferOf(pWork.Get()), bOutTopDown, FrameTarget::Private));
 
     ComPtr<IMFSample> pFrame;
     const HRESULT hr = DeliverToCallback(pWork.Get(), &pFrame);
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
-    return CopySampleData(pFrame.Get(), bOutTopDown, pOutput, bOutTopDown, FrameTarget::Host);
-}
-
-namespace
-{
-// A sample's one buffer as it is; only a sample of several buffers is made
-// contiguous, since that copies a 2-D buffer through its plain Lock.
-HRESULT GetFrameBuffer(IMFSample* pSample, IMFMediaBuffer** ppBuffer)
-{
-    DWORD cBuffers = 0;
-    RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
-    if (cBuffers == 1) return pSample->GetBufferByIndex(0, ppBuffer);
-    return pSample->ConvertToContiguousBuffer(ppBuffer);
-}
+    // The frame that goes on is one of the stage's own buffers.
+    IMFMediaBuffer* pFrameBuffer = m_frames.BufferOf(pFrame.Get());
+    RETURN_HR_IF(E_UNEXPECTED, !pFrameBuffer);
+    RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
+    return CopyFrame(pFrameBuffer, bOutTopDown, pOutBuffer.Get(), bOutTopDown, FrameTarget::Host);
 }
 
 // Copies one frame, image row to image row: each side's row order is that of
 // its type (bSourceTopDown, bDestinationTopDown) unless it is a 2-D buffer,
 // whose own scan line 0 and pitch say where its rows lie. No row is read or
 // written outside either buffer: a buffer too small fails the frame.
-HRESULT CMFTCallback::CopySampleData(IMFSample* pSource, bool bSourceTopDown, IMFSample* pDestination,
-                                     bool bDestinationTopDown, FrameTarget target)
+HRESULT CMFTCallback::CopyFrame(IMFMediaBuffer* pSource, bool bSourceTopDown, IMFMediaBuffer* pDestination,
+                                bool bDestinationTopDown, FrameTarget target)
 {
     if (!pSource || !pDestination) return E_POINTER;
     const UINT32 cbRow = m_frameCopy.RowBytes(), cRows = m_frameCopy.Rows();
 
-    ComPtr<IMFMediaBuffer> pSourceBuffer, pDestinationBuffer;
-    RETURN_IF_FAILED(GetFrameBuffer(pSource, &pSourceBuffer));
-    RETURN_IF_FAILED(GetFrameBuffer(pDestination, &pDestinationBuffer));
-
-    CFrameBufferLock sourceLock(pSourceBuffer.Get(), FrameAccess::Read);
+    CFrameBufferLock sourceLock(pSource, FrameAccess::Read);
     RETURN_IF_FAILED(sourceLock.Lock(cbRow, cRows, bSourceTopDown));
-    CFrameBufferLock destinationLock(pDestinationBuffer.Get(), FrameAccess::Write);
+    CFrameBufferLock destinationLock(pDestination, FrameAccess::Write);
     RETURN_IF_FAILED(destinationLock.Lock(cbRow, cRows, bDestinationTopDown));
 
     m_frameCopy.Copy(destinationLock.Plane(), sourceLock.Plane(), target);
-    pDestinationBuffer->SetCurrentLength(m_frameCopy.FrameBytes());
+    pDestination->SetCurrentLength(m_frameCopy.FrameBytes());
     return S_OK;
 }

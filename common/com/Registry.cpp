@@ -1,4 +1,4 @@
-#include "mf/Registry.h"
+#include "com/Registry.h"
 
 #include "util/ComPtr.h"
 #include "util/RegKey.h"

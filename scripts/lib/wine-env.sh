@@ -5,7 +5,7 @@
 #   QX_WINE    8 (default; Debian 12's own Wine) or 10 (Debian 13's, in the
 #              machine-wide chroot of scripts/wine10-chroot.sh)
 #   BUILD_DIR  the build whose programs run: build/ for x86, build64/ for x64
-QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export QX_ARCH="${QX_ARCH:-x86}"
 export QX_WINE="${QX_WINE:-8}"
 case "$QX_ARCH" in
@@ -26,7 +26,7 @@ export QX_DISPLAY_PREFIX="$QX_PREFIX-display"
 export WINEDEBUG="${QX_WINEDEBUG:--all}"
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-source "$QX_ROOT/scripts/wine10-env.sh"
+source "$QX_ROOT/scripts/lib/wine10-env.sh"
 
 # Runs one step of making a prefix with its chatter kept back; a step that
 # fails says which it was, with what Wine printed, and returns its status.

@@ -9,11 +9,11 @@
 #include "RunSupport.h"
 #include "SessionFrames.h"
 #include "StreamStats.h"
-#include "TransformLoader.h"
-#include "CallbackBinding.h"
-#include "session/FrameMediaSource.h"
-#include "session/MediaSessionRunner.h"
-#include "session/SampleGrabberCallback.h"
+#include "creation/TransformLoader.h"
+#include "creation/CallbackBinding.h"
+#include "FrameMediaSource.h"
+#include "MediaSessionRunner.h"
+#include "SampleGrabberCallback.h"
 
 #include "util/ComPtr.h"
 

@@ -4,7 +4,7 @@
 
 #include "FrameSource.h"
 #include "ProgressLine.h"
-#include "session/ISampleProvider.h"
+#include "ISampleProvider.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "TransformHost.h"
 
-#include "CallbackBinding.h"
+#include "creation/CallbackBinding.h"
 #include "FrameMediaType.h"
 #include "FrameSample.h"
 #include "HostReport.h"

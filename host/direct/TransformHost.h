@@ -8,8 +8,8 @@
 #include "OutputFrames.h"
 #include "ProgressLine.h"
 #include "StreamStats.h"
-#include "CreateRoute.h"
-#include "TransformLoader.h"
+#include "creation/CreateRoute.h"
+#include "creation/TransformLoader.h"
 
 #include "util/ComPtr.h"
 

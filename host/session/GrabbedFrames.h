@@ -5,7 +5,7 @@
 
 #include "FrameSource.h"
 #include "OutputFrames.h"
-#include "session/IGrabbedSampleHandler.h"
+#include "IGrabbedSampleHandler.h"
 
 #include "util/ComPtr.h"
 

@@ -1,0 +1,90 @@
+#include "FrameFloor.h"
+
+#include "Benchmark.h"
+#include "BenchOwnerThread.h"
+#include "mf/FrameCopy.h"
+#include "util/StreamingCopy.h"
+
+#include <utility>
+
+FrameFloor::FrameFloor(DWORD cbFrame, DWORD cbRow, const BYTE* pInput, BYTE* pOutput, BenchOwnerThread* pOwner)
+    : m_cbFrame(cbFrame), m_cbRow(cbRow), m_pInput(pInput), m_pOutput(pOutput), m_pOwner(pOwner)
+{
+    // The transform's own choice for a frame of this size (CFrameCopy::SetLayout).
+    const UINT32 threshold = CFrameCopy::StreamingThreshold();
+    m_bStreamToHost = threshold != 0 && cbFrame >= threshold;
+    m_work = std::make_unique<BenchBlock>(cbFrame, 0);
+    m_last = std::make_unique<BenchBlock>(cbFrame, 0);
+    m_pWork = m_work->Data();
+    m_pLast = m_last->Data();
+}
+
+bool FrameFloor::IsValid() const
+{
+    return m_pInput && m_pOutput && m_pWork && m_pLast && m_cbRow && m_cbFrame % m_cbRow == 0;
+}
+
+void FrameFloor::ToOutput(const BYTE* pSource)
+{
+    if (!m_bStreamToHost)
+    {
+        std::memcpy(m_pOutput, pSource, m_cbFrame);
+        return;
+    }
+    StreamingCopy(m_pOutput, pSource, m_cbFrame);
+    StreamingFence();
+}
+
+void FrameFloor::InToOut()
+{
+    ToOutput(m_pInput);
+}
+
+void FrameFloor::In()
+{
+    std::memcpy(m_pWork, m_pInput, m_cbFrame);
+}
+
+void FrameFloor::InFlipped()
+{
+    const DWORD rows = m_cbFrame / m_cbRow;
+    for (DWORD y = 0; y < rows; ++y)
+        std::memcpy(m_pWork + static_cast<size_t>(y) * m_cbRow, m_pInput + static_cast<size_t>(rows - 1 - y) * m_cbRow,
+                    m_cbRow);
+}
+
+void FrameFloor::OutKept()
+{
+    ToOutput(m_pWork);
+    std::swap(m_pWork, m_pLast);  // the rotation: a kept frame costs no copy
+}
+
+void FrameFloor::OutRepeated()
+{
+    ToOutput(m_pLast);
+}
+
+void OneCopy(FrameFloor& floor, int)
+{
+    floor.InToOut();
+}
+
+void TwoCopies(FrameFloor& floor, int)
+{
+    floor.In();
+    floor.OutKept();
+}
+
+void TwoCopiesAndRoundTrip(FrameFloor& floor, int)
+{
+    floor.In();
+    floor.Owner()->RoundTrip();
+    floor.OutKept();
+}
+
+double TimeFloor(FloorStep step, FrameFloor& floor, int nFrame)
+{
+    const double start = NowMicroseconds();
+    step(floor, nFrame);
+    return NowMicroseconds() - start;
+}
