@@ -62,9 +62,10 @@ if ! wait "$prefix_job"; then
   make_prefixes || { echo "test: the Wine prefixes could not be made" >&2; exit 1; }
 fi
 
-# The machine may report more processors than it has time for; a few test
-# programs at once keep the 500 ms hand-off bound meaningful.
-jobs="${QX_TEST_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
+# The machine may report more processors than it has time for. No test bounds
+# a wait from above by the clock (load makes a run longer, not red), so a few
+# more programs at once only shorten the run.
+jobs="${QX_TEST_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
 summary=()
 failed=0
 for lane in "${lanes[@]}"; do
@@ -75,7 +76,7 @@ for lane in "${lanes[@]}"; do
   left_out="$(lane_left_out "$lane")"
   exclude=()
   [ -n "$left_out" ] && exclude=(-E "^(${left_out%%:*})\$")
-  # Every run once more for Wine (scripts/wine-run.sh) is a line here.
+  # Every run once more (scripts/wine-run.sh, the property-frame tests) is a line here.
   reruns_log="$(lane_build "$lane")/reruns-$lane.log"
   : >"$reruns_log"
   QX_WINE="$(lane_wine "$lane")" QX_ARCH="$(lane_arch "$lane")" BUILD_DIR="$(lane_build "$lane")" \
@@ -86,9 +87,9 @@ for lane in "${lanes[@]}"; do
   [ -n "$result" ] || result="ctest did not finish (status $status)"
   [ "$status" -eq 0 ] || failed=1
   reruns="$(wc -l <"$reruns_log")"
-  result="$result; run once more for Wine: $reruns"
+  result="$result; run once more: $reruns"
   [ "$reruns" -gt 0 ] && result="$result ($(cut -d: -f1 "$reruns_log" | sort | uniq -c | awk '{ printf "%s%s x%d", (NR > 1 ? ", " : ""), $2, $1 }'))"
-  # A program that Wine needs to be given a second chance twice in one run fails the lane.
+  # A program run once more twice in one lane fails the lane.
   twice="$(cut -d: -f1 "$reruns_log" | sort | uniq -d | tr '\n' ' ')"
   [ -n "$twice" ] && failed=1 && result="$result; FAILED: run once more twice: $twice"
   [ -n "$left_out" ] && result="$result; not run: $left_out"

@@ -12,8 +12,10 @@
 #   each one is.
 # - Once more, saying so, only for what Wine does to a program and names: the
 #   Wine process dies of a signal (a Windows exception never ends it so: its
-#   code becomes the exit status), or Wine cannot start the process and says
-#   why (table below) before the program has said a word. Each such rerun is
+#   code becomes the exit status), the prefix's wineserver goes away while the
+#   program runs (the process then stays, its threads waiting for good), or
+#   Wine cannot start the process and says why (table below) before the
+#   program has said a word. Each such rerun is
 #   a line in the file QX_RERUN_LOG (if set), which scripts/test.sh counts in
 #   the lane's summary; a program that needs a second one there fails, and so
 #   does one whose rerun needs it again.
@@ -65,18 +67,49 @@ end_program() {
 # their stacks when it can attach (it cannot to a process that is ending),
 # else the list of threads the process still has.
 show_threads() {
-  local wpid
-  wpid="$(winedbg --command 'info process' 2>/dev/null | tr -d '\r' \
-    | awk -v exe="'$program'" 'index(tolower($0), tolower(exe)) { print $1; exit }')"
+  local processes wpid
+  processes="$(timeout 60 wine winedbg --command 'info process' 2>&1 | tr -d '\r')"
+  wpid="$(awk -v exe="'$program'" 'index(tolower($0), tolower(exe)) { print $1; exit }' <<<"$processes")"
   wpid="${wpid#=}"
   if [ -z "$wpid" ]; then
-    echo "wine-run: Wine's debugger does not see $program"
-    return
+    echo "wine-run: Wine's debugger does not see $program; it says:"
+    sed 's/^/  /' <<<"$processes" | head -40
+    show_unix_threads
+    return 0
   fi
   echo "wine-run: the threads of $program (Windows process $wpid), by Wine's debugger:"
-  winedbg --command 'info thread' 2>/dev/null | tr -d '\r' \
+  wine winedbg --command 'info thread' 2>/dev/null | tr -d '\r' \
     | awk -v pid="$wpid" '/^[0-9a-f]/ { mine = ($1 == pid) } mine { print "  " $0 }'
-  printf 'bt all\ndetach\nquit\n' | timeout 60 winedbg "0x$wpid" 2>&1 | tr -d '\r' | sed 's/^/  /' | head -400
+  local stacks
+  stacks="$(printf 'bt all\ndetach\nquit\n' | timeout 60 wine winedbg "0x$wpid" 2>&1 | tr -d '\r' | head -400)"
+  sed 's/^/  /' <<<"$stacks"
+  grep -q "Can't attach" <<<"$stacks" && echo "  (the process has begun to exit: its other threads are gone)"
+  return 0
+}
+
+# The Unix side of the Wine process: each thread's state and the kernel
+# function it waits in.
+show_unix_threads() {
+  local wine_pid task
+  wine_pid="$(awk '{ print $1 }' "/proc/$pid/task/$pid/children" 2>/dev/null)"
+  [ -n "$wine_pid" ] || { echo "wine-run: no Wine process under the runner"; return 0; }
+  echo "wine-run: Unix threads of the Wine process $wine_pid (thread, state, wait channel):"
+  for task in /proc/"$wine_pid"/task/*; do
+    echo "  ${task##*/} $(awk '{ print $3 }' "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)"
+  done
+}
+
+# The wineserver of the prefix: the process whose working folder is the
+# server folder that Wine names after the prefix's device and inode.
+server_pid() {
+  local want proc comm
+  want="server-$(stat -Lc '%d %i' "$WINEPREFIX" 2>/dev/null | awk '{ printf "%x-%x", $1, $2 }')"
+  for proc in /proc/[0-9]*; do
+    { read -r comm <"$proc/comm"; } 2>/dev/null || continue
+    [[ "$comm" == wineserver* ]] || continue
+    [ "$(basename "$(readlink "$proc/cwd" 2>/dev/null)")" = "$want" ] && { echo "${proc#/proc/}"; return 0; }
+  done
+  return 0
 }
 
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
@@ -94,8 +127,21 @@ start_failure() {
 # program's own failure, a crash, a hang) or "rerun: REASON" (Wine's).
 run_once() {
   start_program "$@"
-  local summary_at="" size=0 size_now changed_at=$SECONDS
+  local summary_at="" size=0 size_now changed_at=$SECONDS server checked_at=$SECONDS server_now
+  server="$(server_pid)"
   while kill -0 "$pid" 2>/dev/null && [ ! -s "$ended" ]; do
+    # Without its server the process can never end: each thread of it ends
+    # at its next request, one that waits on a lock of its own never does.
+    if [ -n "$server" ] && [ $((SECONDS - checked_at)) -ge 5 ]; then
+      checked_at=$SECONDS
+      server_now="$(server_pid)"
+      if [ "$server_now" != "$server" ] && kill -0 "$pid" 2>/dev/null && [ ! -s "$ended" ]; then
+        show_threads >>"$log"
+        end_program
+        rc=125 verdict="rerun: the prefix's wineserver (pid $server) went away while the program ran (now: ${server_now:-none})"
+        return
+      fi
+    fi
     size_now="$(stat -c %s "$log")"
     [ "$size_now" != "$size" ] && size="$size_now" && changed_at=$SECONDS
     [ -z "$summary_at" ] && has_summary && summary_at=$SECONDS

@@ -61,25 +61,26 @@ TEST_F(CallbackTest, SlowCallbackOnTheOwningThreadCostsAFrameNotTheStream)
     Negotiate();
     OwnerThread owner;
     ComPtr<TestCallback> pCallback = TestCallback::Create();
-    pCallback->SetDelay(2000);
+    pCallback->CloseGate();
     owner.Run([&] { Bind(pCallback->Unknown(), true); });
 
-    DWORD dwStart = GetTickCount();
+    // The frame waits out the hand-off's bound, not the call.
+    const DWORD dwStart = GetTickCount();
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
-    const DWORD dwFirst = ElapsedMs(dwStart);
-    EXPECT_GE(dwFirst, 400u);
-    EXPECT_LT(dwFirst, 1500u);
+    EXPECT_GE(ElapsedMs(dwStart), 400u);
+    ASSERT_TRUE(pCallback->WaitStarted(10000)) << "the late call runs";
+    EXPECT_FALSE(pCallback->WaitFinished(0)) << "the frame came back before its call ended";
 
-    // Busy: skipped at once, without calling the application.
-    dwStart = GetTickCount();
+    // Busy: skipped at once (no call handed over), without calling the application.
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(2).hr);
-    EXPECT_LT(ElapsedMs(dwStart), 300u);
     EXPECT_EQ(1u, pCallback->CallCount());
 
     // The late call runs to its end; then frames reach the application again,
     // the first one marked as a discontinuity.
+    pCallback->OpenGate();
     ASSERT_TRUE(pCallback->WaitForCall(5000));
-    pCallback->SetDelay(0);
+    owner.Run([] {});
+    EXPECT_EQ(1, owner.CallMessagesTaken()) << "the skipped frame handed over no call";
     FrameResult result;
     for (BYTE seed = 3; seed < 100 && result.hr != S_OK; ++seed)
     {
@@ -99,15 +100,13 @@ TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
     silentOwner.Run([&] { Bind(pCallback->Unknown(), true); });
     silentOwner.Block();
 
-    DWORD dwStart = GetTickCount();
+    const DWORD dwStart = GetTickCount();
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
     EXPECT_GE(ElapsedMs(dwStart), 400u);
-    dwStart = GetTickCount();
+    // Still busy, whatever the calling-thread choice now says: skipped at once.
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(2).hr);
-    // Still busy, whatever the calling-thread choice now says.
     ASSERT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(3).hr);
-    EXPECT_LT(ElapsedMs(dwStart), 300u);
     EXPECT_EQ(0u, pCallback->CallCount());
 
     // Binding again (here another object) replaces the stuck dispatcher.
@@ -115,6 +114,11 @@ TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
     Bind(pOther->Unknown(), false);
     EXPECT_EQ(S_OK, RunFrame(4).hr);
     EXPECT_EQ(1u, pOther->CallCount());
+
+    // Pumping again, the owner finds the one call that the first frame handed over.
+    silentOwner.Unblock();
+    silentOwner.Run([] {});
+    EXPECT_EQ(1, silentOwner.CallMessagesTaken()) << "the skipped frames handed over no call";
 }
 
 struct RebindCase

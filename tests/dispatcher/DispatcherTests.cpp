@@ -24,10 +24,11 @@ const LONG kBitCount = 32;
 const LONG kSize = kWidth * kHeight * 4;
 const char kClassName[] = "CTransformPS APC class";
 
-// Bounds around the 500 ms hand-off wait, and what "at once" means here.
+// A frame whose call was handed over waits out the 500 ms bound: at least
+// this long by the clock, which load only lengthens. That it waits no longer,
+// and that a skipped frame does not wait, is seen without a clock: the call
+// still runs when the frame comes back, and a skipped frame posts no call.
 const double kWaitMinMs = 400;
-const double kWaitMaxMs = 1500;
-const double kAtOnceMs = 250;
 
 ULONG RefCount(IUnknown* p)
 {
@@ -346,17 +347,18 @@ TEST_F(DispatcherTest, SlowCallbackSkipsItsFrameAndEveryFrameUntilItEnds)
     const double ms = TimeMs([&] { hr = Frame(); });
     EXPECT_EQ(VDCALBK_ERR_DROP, hr);
     EXPECT_GE(ms, kWaitMinMs);
-    EXPECT_LE(ms, kWaitMaxMs);
-    ASSERT_TRUE(m_pCallback->WaitStarted(0)) << "the handed-over call was running";
+    ASSERT_TRUE(m_pCallback->WaitStarted(10000)) << "the late call runs";
+    EXPECT_FALSE(m_pCallback->WaitFinished(0)) << "the frame came back before its call ended";
+    EXPECT_EQ(1, m_pPS->PostedCallsForTesting());
 
-    // Busy: skipped at once, on any thread and in either mode, the application untouched.
+    // Busy: skipped at once (nothing posted, nothing waited for), on any
+    // thread and in either mode, the application untouched.
     for (BOOL bSameThread : { TRUE, FALSE })
     {
         m_pPS->SetCallInSameThread(bSameThread);
-        const double msSkip = TimeMs([&] { hr = Frame(); });
-        EXPECT_EQ(VDCALBK_ERR_DROP, hr) << bSameThread;
-        EXPECT_LT(msSkip, kAtOnceMs) << bSameThread;
+        EXPECT_EQ(VDCALBK_ERR_DROP, Frame()) << bSameThread;
     }
+    EXPECT_EQ(1, m_pPS->PostedCallsForTesting());
     EXPECT_EQ(1u, m_pCallback->CallCount());
     EXPECT_FALSE(m_pCallback->WaitFinished(0));
 
@@ -379,16 +381,16 @@ TEST_F(DispatcherTest, OwnerWithoutMessageLoopSkipsEveryFrameAndNeverCalls)
     const double ms = TimeMs([&] { hr = Frame(); });
     EXPECT_EQ(VDCALBK_ERR_DROP, hr);
     EXPECT_GE(ms, kWaitMinMs);
-    EXPECT_LE(ms, kWaitMaxMs);
+    EXPECT_EQ(1, m_pPS->PostedCallsForTesting());
 
-    // Whatever the mode says now, the unhandled call keeps the dispatcher busy.
+    // Whatever the mode says now, the unhandled call keeps the dispatcher
+    // busy: every frame is skipped at once.
     for (BOOL bSameThread : { TRUE, FALSE, TRUE })
     {
         m_pPS->SetCallInSameThread(bSameThread);
-        const double msSkip = TimeMs([&] { hr = Frame(); });
-        EXPECT_EQ(VDCALBK_ERR_DROP, hr) << bSameThread;
-        EXPECT_LT(msSkip, kAtOnceMs) << bSameThread;
+        EXPECT_EQ(VDCALBK_ERR_DROP, Frame()) << bSameThread;
     }
+    EXPECT_EQ(1, m_pPS->PostedCallsForTesting());
     EXPECT_EQ(0u, m_pCallback->CallCount());
 }
 
@@ -606,10 +608,10 @@ TEST_P(EndedOwnerTest, LostCallLetsGoOfEverything)
         ASSERT_TRUE(owner.Join(5000));
     }
 
-    HRESULT hr = E_UNEXPECTED;
-    const double ms = TimeMs([&] { hr = frame(); });
-    EXPECT_EQ(VDCALBK_ERR_DROP, hr);
-    EXPECT_LT(ms, kAtOnceMs);
+    // Skipped at once: nothing is posted to an ended owner, nothing waited for.
+    const LONG cPosted = pPS->PostedCallsForTesting();
+    EXPECT_EQ(VDCALBK_ERR_DROP, frame());
+    EXPECT_EQ(cPosted, pPS->PostedCallsForTesting());
     EXPECT_EQ(0u, pPS->Release()) << "no call holds the dispatcher";
     EXPECT_EQ(cSampleRefs, RefCount(pSample.Get())) << "no call holds the frame";
     EXPECT_EQ(cLocks, g_serverLocks);

@@ -2,7 +2,9 @@
 # The test runner (scripts/wine-run.sh) fails each fixture of this folder at
 # once: a crash, on a worker thread or at exit, and a process that does not
 # end after its summary. Each fixture counts its runs; the runner must have
-# run it once and counted no rerun. Passes when the runner fails them all so.
+# run it once and counted no rerun. Passes when the runner fails them all so,
+# and when it runs a program whose Wine process was killed once more, counts
+# that, and fails the same death a second time.
 #   runner-test.sh BIN_DIR
 set -uo pipefail
 BIN="$1"
@@ -33,6 +35,66 @@ for case in "${cases[@]}"; do
   [ ! -s "$reruns" ] || problems+=("a rerun counted: $(cat "$reruns")")
   if [ ${#problems[@]} -eq 0 ]; then
     echo "ok [$name]: the runner failed it (status $rc) after one run: $verdict"
+  else
+    printf 'FAIL [%s]: %s\n' "$name" "${problems[*]}"
+    echo "$out"
+    status=1
+  fi
+done
+
+# The Wine process of a program dies of a signal (here SIGKILL, sent to the
+# process that the runner started): it is run once more, and that is counted;
+# the same program dying so again in the same run fails, without a third run.
+child_of() {
+  local parent="$1" stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    read -r -a fields <<<"${line##*) }"
+    [ "${fields[1]}" = "$parent" ] && { stat="${stat#/proc/}"; echo "${stat%/stat}"; }
+  done
+  return 0
+}
+kill_when_waiting() {
+  local runner_pid="$1" runs="$2" count="$3" perl_pid wine_pid
+  for _ in $(seq 600); do
+    if [ "$(cat "$runs" 2>/dev/null)" = "$count" ]; then
+      perl_pid="$(child_of "$runner_pid" | head -1)"
+      wine_pid="$(child_of "$perl_pid" | head -1)"
+      [ -n "$wine_pid" ] && kill -KILL "$wine_pid" && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+runs="$scratch/killed.runs"
+reruns="$scratch/killed.reruns"
+: >"$reruns"
+for count in 1 3; do
+  QX_FIXTURE_RUNS="Z:$runs" QX_RERUN_LOG="$reruns" QX_QUIET_LIMIT=90 \
+    bash "$RUNNER" runner_killed_once.exe >"$scratch/killed.out" 2>&1 &
+  runner_pid=$!
+  kill_when_waiting "$runner_pid" "$runs" "$count" || echo "(could not find the Wine process to kill)"
+  wait "$runner_pid"
+  rc=$?
+  out="$(cat "$scratch/killed.out")"
+  verdict="$(grep -E '^wine-run: ' <<<"$out" | tr '\n' ' ')"
+  problems=()
+  if [ "$count" = 1 ]; then
+    name="killed by a signal once: run once more, counted"
+    [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
+    [ "$(cat "$runs")" = 2 ] || problems+=("run $(cat "$runs") times, not twice")
+    [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
+    grep -qF "wine-run: the Wine process died of signal 9; running it once more (counted)" <<<"$out" \
+      || problems+=("no line saying it ran once more")
+  else
+    name="killed by a signal again in the same run: failed"
+    [ "$rc" -ne 0 ] || problems+=("the runner passed it")
+    [ "$(cat "$runs")" = 3 ] || problems+=("run $(cat "$runs") times in all, not 3")
+    [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
+    grep -qF "run once more for Wine before in this run: failed" <<<"$out" || problems+=("no line saying why it failed")
+  fi
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok [$name] (status $rc, rerun log: $(tr '\n' ' ' <"$reruns")): $verdict"
   else
     printf 'FAIL [%s]: %s\n' "$name" "${problems[*]}"
     echo "$out"

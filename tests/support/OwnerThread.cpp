@@ -5,6 +5,8 @@
 namespace
 {
 const UINT WM_RUN_TASK = WM_APP + 1;
+// The message by which a dispatcher hands a call to its owning thread.
+const UINT kCallMessage = 2024;
 }
 
 OwnerThread::OwnerThread()
@@ -38,6 +40,7 @@ DWORD WINAPI OwnerThread::ThreadProc(void* pContext)
     {
         if (msg.hwnd || msg.message != WM_RUN_TASK)
         {
+            if (msg.message == kCallMessage) InterlockedIncrement(&pThis->m_cCallMessages);
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
             continue;

@@ -31,6 +31,12 @@ public:
     bool Join(DWORD dwMs);
 
     DWORD ThreadId() const { return m_dwThreadId; }
+    // The dispatcher's call messages (2024, as published) that the loop has
+    // taken so far: whether a frame handed its call over, seen without a clock.
+    LONG CallMessagesTaken() const
+    {
+        return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_cCallMessages), 0, 0);
+    }
 
 private:
     static DWORD WINAPI ThreadProc(void* pContext);
@@ -42,4 +48,5 @@ private:
     HANDLE m_hHeld;
     HANDLE m_hUnblock;
     volatile bool m_bExit = false;
+    volatile LONG m_cCallMessages = 0;
 };

@@ -260,6 +260,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
     }
 
     const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
+    if (bPosted) InterlockedIncrement(&m_cPostedCalls);
     if (bPosted && WaitForSingleObject(m_hCallDone, kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult(pFate);
     // Whoever clears the flag first decides: this thread gives up, and the
     // late call keeps its sample and its reference and ends the busy state.

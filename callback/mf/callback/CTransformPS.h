@@ -85,6 +85,14 @@ public:
     static LONG AddressToLong(const void* pData);
     static LONGLONG AddressToHyper(const void* pData);
 
+    // For tests: how many frames have posted their call to the owning thread,
+    // each then waiting at most the hand-off's bound. A frame skipped at once
+    // posts nothing.
+    LONG PostedCallsForTesting() const
+    {
+        return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_cPostedCalls), 0, 0);
+    }
+
     // The hidden window (null when it could not be made) and its thread.
     HWND Window() const { return m_hWnd; }
     DWORD OwnerThreadId() const { return m_dwOwnerThreadId; }
@@ -148,4 +156,6 @@ private:
     // A posted call message holds a reference, m_pSample and a module count
     // until it is claimed: by its dispatch, or when it can never be handled.
     volatile LONG m_lMessageOut = FALSE;
+    // Frames whose call was posted; read by tests only.
+    volatile LONG m_cPostedCalls = 0;
 };
