@@ -2,7 +2,10 @@
 
 #include "picture/DibImage.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -48,7 +51,9 @@ const char* CHostOptions::Usage()
            "  --frames N          number of frames (default 30; with input files: at most N files)\n"
            "  --topdown           generated frames store the top row first (default bottom-up)\n"
            "  --flip              ask for output rows in the opposite order to the input\n"
-           "  --input PATH        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
+           "  --input PATH        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory;\n"
+           "                      with --session also a video file (.mp4, .avi, .wmv, ...), opened by the\n"
+           "                      platform's source resolver\n"
            "                      (its *.bmp files sorted by name); may be repeated. The first file\n"
            "                      sets format and size; all must match it\n"
            "  --out DIR           write the output frames as DIR/frame0000.png ... (created if missing)\n"
@@ -180,5 +185,21 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
     if (!inputs.empty() && (bTopDown)) return Fail(pError, "--topdown applies to generated frames only");
     if (!dllPath.empty() && create != CreateRoute::Dll)
         return Fail(pError, "--dll applies to --create dll only; a registered transform comes from the registry");
+    const bool bVideo = std::any_of(inputs.begin(), inputs.end(), IsVideoFile);
+    if (bVideo && inputs.size() > 1) return Fail(pError, "a video file is the only input of a run");
+    if (bVideo && !bSession) return Fail(pError, "a video file plays in --session mode only");
+    if (bVideo && (pFormat || bFramesGiven || bFlip))
+        return Fail(pError, "--format, --frames and --flip apply to generated frames and BMP files only");
     return S_OK;
+}
+
+bool CHostOptions::IsVideoFile(const std::string& path)
+{
+    static const char* const kExtensions[] = { ".mp4", ".m4v", ".mov", ".avi", ".wmv", ".asf", ".mkv", ".mpg" };
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const char* p) { return extension == p; });
 }

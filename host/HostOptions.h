@@ -36,6 +36,11 @@ public:
         return bSession && dllPath.empty() ? CreateRoute::Enum : CreateRoute::Dll;
     }
 
+    // One input, a video file for the platform's source resolver.
+    bool PlaysVideoFile() const { return inputs.size() == 1 && IsVideoFile(inputs[0]); }
+    // By its extension: .mp4, .avi, .wmv and the like.
+    static bool IsVideoFile(const std::string& path);
+
     bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || slowMs || bThreadGiven; }
 
     bool bHelp = false;

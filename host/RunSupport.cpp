@@ -42,6 +42,11 @@ HRESULT PrepareOutputFolder(const std::string& path)
 
 HRESULT CreateHostCallback(const CHostOptions& options, const CFrameSource& source, CHostCallback** ppCallback)
 {
+    return CreateHostCallback(options, source.Palette(), ppCallback);
+}
+
+HRESULT CreateHostCallback(const CHostOptions& options, const CDibPalette& palette, CHostCallback** ppCallback)
+{
     *ppCallback = nullptr;
     if (!options.BindsCallback()) return S_OK;
     CHostCallback::Settings settings;
@@ -49,7 +54,7 @@ HRESULT CreateHostCallback(const CHostOptions& options, const CFrameSource& sour
     settings.dropEvery = options.dropEvery;
     settings.repeatEvery = options.repeatEvery;
     settings.slowMs = options.slowMs;
-    settings.palette = source.Palette();
+    settings.palette = palette;
     HRESULT hr = CHostCallback::Create(settings, ppCallback);
     if (FAILED(hr)) return ReportFailure(hr, "making the callback failed");
     return S_OK;

@@ -18,6 +18,8 @@ HRESULT PrepareOutputFolder(const std::string& path);
 
 // The callback object the options ask for, with one reference; null when they ask for none.
 HRESULT CreateHostCallback(const CHostOptions& options, const CFrameSource& source, CHostCallback** ppCallback);
+// The same for frames without a colour table.
+HRESULT CreateHostCallback(const CHostOptions& options, const CDibPalette& palette, CHostCallback** ppCallback);
 std::string DescribeCallback(const CHostOptions& options);
 
 // Runs the messages of this thread's windows (the callback's dispatcher

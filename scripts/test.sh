@@ -20,10 +20,10 @@ done
 lane_wine() { local w="${1%%-*}"; echo "${w#wine}"; }
 lane_arch() { echo "${1#*-}"; }
 lane_build() { [ "$(lane_arch "$1")" = x86 ] && echo "$ROOT/build" || echo "$ROOT/build64"; }
-# Tests left out of a lane, as "name: reason" (none at present); the lane's
-# summary names them.
+# Tests left out of a lane, as "name: reason"; the lane's summary names them.
 lane_left_out() {
   case "$1" in
+    wine8-*) echo "sample_file_overlay: Wine 8's topology loader crashes (in mf.dll) adding the converter a file needs" ;;
     *) ;;
   esac
 }

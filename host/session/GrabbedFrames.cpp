@@ -9,8 +9,8 @@
 
 HRESULT CGrabbedFrames::ReadLayout(COutputFrames::Layout* pLayout, std::string* pDescription) const
 {
-    ComPtr<IMFMediaType> pType;
-    HRESULT hr = m_pTransform->GetOutputCurrentType(0, &pType);
+    ComPtr<IMFMediaType> pType = m_pSinkType;
+    HRESULT hr = pType ? S_OK : m_pTransform->GetOutputCurrentType(0, &pType);
     if (FAILED(hr)) return ReportFailure(hr, "the transform has no output type while frames reach the sink");
     GUID subtype = GUID_NULL;
     UINT32 width = 0, height = 0, stride = 0;
@@ -24,7 +24,7 @@ HRESULT CGrabbedFrames::ReadLayout(COutputFrames::Layout* pLayout, std::string* 
     pLayout->bTopDown = SUCCEEDED(pType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)) && static_cast<INT32>(stride) > 0;
     pLayout->palette = m_palette;
     *pDescription = std::to_string(width) + "x" + std::to_string(height) + " " + pFormat->pszName + ", "
-                    + (pLayout->bTopDown ? "top-down" : "bottom-up");
+                    + (pLayout->bTopDown ? "top-down" : "bottom-up") + (m_pSinkType ? " at the sink" : "");
     return S_OK;
 }
 

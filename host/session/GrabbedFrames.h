@@ -23,6 +23,10 @@ public:
     {
     }
 
+    // Frames at the sink laid out as pType (when the loader may convert
+    // again behind the transform) instead of as the transform's output type.
+    void UseSinkType(IMFMediaType* pType) { m_pSinkType = pType; }
+
     HRESULT OnGrabbedSample(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
                             DWORD cbData) override;
 
@@ -34,6 +38,7 @@ private:
     HRESULT ReadLayout(COutputFrames::Layout* pLayout, std::string* pDescription) const;
 
     IMFTransform* m_pTransform;
+    ComPtr<IMFMediaType> m_pSinkType;
     COutputFrames& m_output;
     CDibPalette m_palette;
     CFrameSource* m_pInputs;

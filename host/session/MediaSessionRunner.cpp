@@ -5,6 +5,8 @@
 #include <mfapi.h>
 #include <mferror.h>
 
+#include <memory>
+
 namespace
 {
 // Asks the topology loader to try the source's types on the transform and to
@@ -51,22 +53,58 @@ HRESULT CMediaSessionRunner::BuildTopology(IMFMediaSource* pSource, IMFTransform
     BOOL bSelected = FALSE;
     ComPtr<IMFStreamDescriptor> pStream;
     if (FAILED(hr = pPresentation->GetStreamDescriptorByIndex(0, &bSelected, &pStream))) return hr;
+    return BuildChain(pSource, pPresentation.Get(), pStream.Get(), &pTransform, 1, pSinkActivate, ppTopology);
+}
 
+HRESULT CMediaSessionRunner::BuildChain(IMFMediaSource* pSource, IMFPresentationDescriptor* pPresentation,
+                                        IMFStreamDescriptor* pStream, IMFTransform* const* ppTransforms,
+                                        size_t transforms, IMFActivate* pSinkActivate, IMFTopology** ppTopology)
+{
+    if (!pSource || !pPresentation || !pStream || (transforms && !ppTransforms) || !pSinkActivate || !ppTopology)
+        return E_POINTER;
     ComPtr<IMFTopology> pTopology;
-    if (FAILED(hr = MFCreateTopology(&pTopology))) return hr;
+    HRESULT hr = MFCreateTopology(&pTopology);
+    if (FAILED(hr)) return hr;
     if (FAILED(hr = pTopology->SetUINT32(kTopologyEnumerateSourceTypes, TRUE))) return hr;
 
-    ComPtr<IMFTopologyNode> pSourceNode, pTransformNode, pOutputNode;
+    ComPtr<IMFTopologyNode> pSourceNode;
     if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_SOURCESTREAM_NODE, nullptr, &pSourceNode))) return hr;
     if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_SOURCE, pSource))) return hr;
-    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPresentation.Get()))) return hr;
-    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, pStream.Get()))) return hr;
-    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_TRANSFORM_NODE, pTransform, &pTransformNode))) return hr;
-    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_OUTPUT_NODE, pSinkActivate, &pOutputNode))) return hr;
-    if (FAILED(hr = pSourceNode->ConnectOutput(0, pTransformNode.Get(), 0))) return hr;
-    if (FAILED(hr = pTransformNode->ConnectOutput(0, pOutputNode.Get(), 0))) return hr;
+    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPresentation))) return hr;
+    if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, pStream))) return hr;
+    ComPtr<IMFTopologyNode> pLast = pSourceNode;
+    for (size_t i = 0; i <= transforms; ++i)
+    {
+        ComPtr<IMFTopologyNode> pNode;
+        hr = i < transforms ? AddNode(pTopology.Get(), MF_TOPOLOGY_TRANSFORM_NODE, ppTransforms[i], &pNode)
+                            : AddNode(pTopology.Get(), MF_TOPOLOGY_OUTPUT_NODE, pSinkActivate, &pNode);
+        if (FAILED(hr) || FAILED(hr = pLast->ConnectOutput(0, pNode.Get(), 0))) return hr;
+        pLast = pNode;
+    }
     *ppTopology = pTopology.Detach();
     return S_OK;
+}
+
+namespace
+{
+// The loader's result comes with MESessionTopologyStatus: ready.
+void ReadResolvedTopology(IMFMediaEvent* pEvent, CSessionReport* pReport, ComPtr<IMFTopology>* pResolved)
+{
+    UINT32 status = 0;
+    if (FAILED(pEvent->GetUINT32(MF_EVENT_TOPOLOGY_STATUS, &status)) || status != MF_TOPOSTATUS_READY) return;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (SUCCEEDED(pEvent->GetValue(&value)) && value.vt == VT_UNKNOWN && value.punkVal)
+    {
+        ComPtr<IMFTopology> pTopology;
+        if (SUCCEEDED(value.punkVal->QueryInterface(IID_IMFTopology, reinterpret_cast<void**>(&pTopology))))
+        {
+            pReport->chain.Read(pTopology.Get());
+            *pResolved = pTopology;
+        }
+    }
+    PropVariantClear(&value);
+}
 }
 
 HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSinkActivate,
@@ -76,13 +114,22 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
     ComPtr<IMFTopology> pTopology;
     HRESULT hr = BuildTopology(pSource, pTransform, pSinkActivate, &pTopology);
     if (FAILED(hr)) return pReport->failedAt = "building the topology", pReport->hrStatus = hr;
+    return RunTopology(pTopology.Get(), pSource, pSinkActivate, pReport, onIdle, maxQuietMs);
+}
 
+HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource* pSource,
+                                         IMFActivate* pSinkActivate, CSessionReport* pReport,
+                                         const std::function<void()>& onIdle, DWORD maxQuietMs)
+{
+    if (!pReport) return E_POINTER;
+    if (!pTopology) return pReport->failedAt = "building the topology", pReport->hrStatus = E_POINTER;
+    HRESULT hr;
     ComPtr<IMFMediaSession> pSession;
     if (FAILED(hr = MFCreateMediaSession(nullptr, &pSession)))
         return pReport->failedAt = "MFCreateMediaSession", pReport->hrStatus = hr;
 
     // The session runs its commands in order: the start waits for the topology.
-    hr = pSession->SetTopology(0, pTopology.Get());
+    hr = pSession->SetTopology(0, pTopology);
     PROPVARIANT start;
     PropVariantInit(&start);
     if (SUCCEEDED(hr)) hr = pSession->Start(&GUID_NULL, &start);
@@ -90,6 +137,7 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
 
     bool bClosing = FAILED(hr);
     if (bClosing) pSession->Close();
+    ComPtr<IMFTopology> pResolved;
     for (;;)
     {
         ComPtr<IMFMediaEvent> pEvent;
@@ -122,6 +170,8 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
         pEvent->GetType(&type);
         pEvent->GetStatus(&hrEvent);
         pReport->AddEvent(type);
+        if (type == MESessionTopologyStatus) ReadResolvedTopology(pEvent.Get(), pReport, std::addressof(pResolved));
+        if (type == MEEndOfPresentation && pResolved) pReport->chain.Update(pResolved.Get());
         if (type == MESessionClosed) break;
         if (FAILED(hrEvent) && SUCCEEDED(pReport->hrStatus))
         {

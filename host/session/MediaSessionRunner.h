@@ -21,8 +21,17 @@ public:
     static HRESULT Run(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSinkActivate,
                        CSessionReport* pReport, const std::function<void()>& onIdle = nullptr,
                        DWORD maxQuietMs = 30000);
+    // The same with a topology of the caller's; pSource and pSinkActivate
+    // are its ends, shut down at the end.
+    static HRESULT RunTopology(IMFTopology* pTopology, IMFMediaSource* pSource, IMFActivate* pSinkActivate,
+                               CSessionReport* pReport, const std::function<void()>& onIdle = nullptr,
+                               DWORD maxQuietMs = 30000);
 
     // Source node -> transform node -> output node, the one stream of the source.
     static HRESULT BuildTopology(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSinkActivate,
                                  IMFTopology** ppTopology);
+    // Source node of the given stream -> each transform in order -> output node.
+    static HRESULT BuildChain(IMFMediaSource* pSource, IMFPresentationDescriptor* pPresentation,
+                              IMFStreamDescriptor* pStream, IMFTransform* const* ppTransforms, size_t transforms,
+                              IMFActivate* pSinkActivate, IMFTopology** ppTopology);
 };

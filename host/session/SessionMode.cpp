@@ -1,5 +1,6 @@
 #include "SessionMode.h"
 
+#include "FileSessionMode.h"
 #include "FrameMediaType.h"
 #include "FrameSource.h"
 #include "GrabbedFrames.h"
@@ -8,6 +9,7 @@
 #include "ProgressLine.h"
 #include "RunSupport.h"
 #include "SessionFrames.h"
+#include "SessionRun.h"
 #include "StreamStats.h"
 #include "creation/TransformLoader.h"
 #include "creation/CallbackBinding.h"
@@ -21,80 +23,9 @@
 
 #include <cstdio>
 
-namespace
-{
-// A session quiet for this long, with frames left, is given the next one unasked.
-const DWORD kStallMs = 250;
-
-struct SessionJob
-{
-    CFrameMediaSource* pSource;
-    IMFTransform* pTransform;
-    IMFActivate* pSink;
-    CSessionReport report;
-    double seconds = 0;
-};
-
-DWORD WINAPI SessionThread(void* pParameter)
-{
-    SessionJob* pJob = static_cast<SessionJob*>(pParameter);
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(hr))
-    {
-        pJob->report.hrStatus = hr;
-        pJob->report.failedAt = "CoInitializeEx on the session thread";
-        return 1;
-    }
-    const DWORD start = GetTickCount();
-    CFrameMediaSource* pSource = pJob->pSource;
-    CMediaSessionRunner::Run(pSource, pJob->pTransform, pJob->pSink, &pJob->report,
-                             [pSource]() { pSource->NudgeIfStalled(kStallMs); });
-    pJob->seconds = static_cast<double>(GetTickCount() - start) / 1000.0;
-    CoUninitialize();
-    return 0;
-}
-
-HRESULT MakeSink(IMFMediaType* pSourceType, bool bFlip, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink)
-{
-    // The sink takes the source's format; --flip asks it for the other row order.
-    ComPtr<IMFMediaType> pType;
-    HRESULT hr = MFCreateMediaType(&pType);
-    if (SUCCEEDED(hr)) hr = pSourceType->CopyAllItems(pType.Get());
-    UINT32 stride = 0;
-    if (SUCCEEDED(hr) && bFlip && SUCCEEDED(pType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)))
-        hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(stride)));
-    ComPtr<IMFActivate> pSink;
-    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType.Get(), pCallback, &pSink);
-    // Frames go as fast as they come, not at the presentation clock's pace.
-    if (SUCCEEDED(hr)) hr = pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE);
-    if (FAILED(hr)) return ReportFailure(hr, "making the sample grabber sink failed");
-    *ppSink = pSink.Detach();
-    return S_OK;
-}
-
-void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 framesOut)
-{
-    const CSessionReport& report = job.report;
-    std::printf("session:          %u events: %s\n", report.TotalEvents(), report.DescribeEvents().c_str());
-    if (report.bClosedWithoutEnded)
-        std::printf("session end:      no MESessionEnded after MEEndOfPresentation; closed by the host%s\n",
-                    report.bShutWithoutClosed ? ", no MESessionClosed either; shut down by the host" : "");
-    if (const UINT32 unasked = job.pSource->UnaskedFrames())
-        std::printf("unasked frames:   %u (the session stopped asking for frames after withheld ones; the source\n"
-                    "                  sent the next frame after %lu ms of quiet)\n",
-                    unasked, static_cast<unsigned long>(kStallMs));
-    std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
-                report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());
-    if (!grabbed.OutputType().empty())
-        std::printf("output type:      %s (set by the topology loader)\n", grabbed.OutputType().c_str());
-    if (job.seconds > 0)
-        std::printf("session time:     %.2f s, %.1f frames per second at the sink\n", job.seconds,
-                    framesOut / job.seconds);
-}
-}
-
 int RunSessionMode(const CHostOptions& options)
 {
+    if (options.PlaysVideoFile()) return RunFileSessionMode(options);
     CFrameSource source;
     std::string why;
     HRESULT hr = source.Open(options, &why);
@@ -147,12 +78,14 @@ int RunSessionMode(const CHostOptions& options)
         return ReportFailure(hr, "making the media source failed"), 1;
     pSource.Attach(pMade);
 
-    SessionJob job{ pSource.Get(), pTransform.Get(), pSink.Get(), CSessionReport(), 0 };
-    HANDLE hThread = CreateThread(nullptr, 0, SessionThread, &job, 0, nullptr);
-    if (!hThread) return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), "cannot start the session thread"), 1;
-    PumpUntilSignalled(hThread);
-    WaitForSingleObject(hThread, INFINITE);
-    CloseHandle(hThread);
+    SessionJob job;
+    CFrameMediaSource* pRaw = pSource.Get();
+    IMFTransform* pRawTransform = pTransform.Get();
+    IMFActivate* pRawSink = pSink.Get();
+    job.run = [pRaw, pRawTransform, pRawSink](CSessionReport* pReport) {
+        CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, [pRaw]() { pRaw->NudgeIfStalled(kStallMs); });
+    };
+    if (FAILED(RunSessionJob(&job))) return 1;
     progress.Finish();
 
     if (pCallback)
@@ -165,7 +98,7 @@ int RunSessionMode(const CHostOptions& options)
     const bool bRan = SUCCEEDED(job.report.hrStatus) && SUCCEEDED(pGrabber->FirstFailure());
     const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
-    PrintSession(job, grabbed, stats.framesOut);
+    PrintSession(job, grabbed, stats.framesOut, pSource->UnaskedFrames(), kStallMs);
     if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     std::fflush(stdout);
 

@@ -2,6 +2,8 @@
 // What a Media Session run did: the events it sent, by name, in order of
 // first appearance, and how it ended.
 
+#include "TopologyChain.h"
+
 #include <windows.h>
 #include <mfobjects.h>
 
@@ -27,6 +29,10 @@ public:
     bool bClosedWithoutEnded = false;
     // ... and the close the host asked for never came either: shut down.
     bool bShutWithoutClosed = false;
+    // The topology as the loader resolved it (empty when it never was), read
+    // when it was ready and again once the stream has ended (some platforms
+    // set the transforms' types only once the session starts them).
+    CTopologyChain chain;
 
 private:
     std::vector<std::pair<MediaEventType, UINT32>> m_counts;

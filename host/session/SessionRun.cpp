@@ -1,0 +1,79 @@
+#include "SessionRun.h"
+
+#include "HostReport.h"
+#include "RunSupport.h"
+
+#include "util/ComPtr.h"
+
+#include <mfapi.h>
+#include <objbase.h>
+
+#include <cstdio>
+
+namespace
+{
+DWORD WINAPI SessionThread(void* pParameter)
+{
+    SessionJob* pJob = static_cast<SessionJob*>(pParameter);
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr))
+    {
+        pJob->report.hrStatus = hr;
+        pJob->report.failedAt = "CoInitializeEx on the session thread";
+        return 1;
+    }
+    const DWORD start = GetTickCount();
+    pJob->run(&pJob->report);
+    pJob->seconds = static_cast<double>(GetTickCount() - start) / 1000.0;
+    CoUninitialize();
+    return 0;
+}
+}
+
+HRESULT MakeSink(IMFMediaType* pSourceType, bool bFlip, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink)
+{
+    ComPtr<IMFMediaType> pType;
+    HRESULT hr = MFCreateMediaType(&pType);
+    if (SUCCEEDED(hr)) hr = pSourceType->CopyAllItems(pType.Get());
+    UINT32 stride = 0;
+    if (SUCCEEDED(hr) && bFlip && SUCCEEDED(pType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)))
+        hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(stride)));
+    ComPtr<IMFActivate> pSink;
+    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType.Get(), pCallback, &pSink);
+    // Frames go as fast as they come, not at the presentation clock's pace.
+    if (SUCCEEDED(hr)) hr = pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE);
+    if (FAILED(hr)) return ReportFailure(hr, "making the sample grabber sink failed");
+    *ppSink = pSink.Detach();
+    return S_OK;
+}
+
+HRESULT RunSessionJob(SessionJob* pJob)
+{
+    HANDLE hThread = CreateThread(nullptr, 0, SessionThread, pJob, 0, nullptr);
+    if (!hThread) return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), "cannot start the session thread");
+    PumpUntilSignalled(hThread);
+    WaitForSingleObject(hThread, INFINITE);
+    CloseHandle(hThread);
+    return S_OK;
+}
+
+void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 framesOut, UINT32 unasked,
+                  DWORD stallMs)
+{
+    const CSessionReport& report = job.report;
+    std::printf("session:          %u events: %s\n", report.TotalEvents(), report.DescribeEvents().c_str());
+    if (report.bClosedWithoutEnded)
+        std::printf("session end:      no MESessionEnded after MEEndOfPresentation; closed by the host%s\n",
+                    report.bShutWithoutClosed ? ", no MESessionClosed either; shut down by the host" : "");
+    if (unasked)
+        std::printf("unasked frames:   %u (the session stopped asking for frames after withheld ones; the source\n"
+                    "                  sent the next frame after %lu ms of quiet)\n",
+                    unasked, static_cast<unsigned long>(stallMs));
+    std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
+                report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());
+    if (!grabbed.OutputType().empty())
+        std::printf("output type:      %s (set by the topology loader)\n", grabbed.OutputType().c_str());
+    if (job.seconds > 0)
+        std::printf("session time:     %.2f s, %.1f frames per second at the sink\n", job.seconds,
+                    framesOut / job.seconds);
+}
