@@ -3,7 +3,8 @@
 from a floor to the same floor or one below it, never up.
     python3 scripts/include-floors.py      # prints the floors, the includes
                                            # between floors, and any that run up
-Exits 1 when an include runs up or a file has no floor."""
+Also names every circle between modules (a module being a .h and its .cpp).
+Exits 1 when an include runs up, a file has no floor, or modules form a circle."""
 import os
 import re
 import sys
@@ -64,6 +65,37 @@ def resolve(path, include, include_dirs):
     return None   # generated or a system header
 
 
+def circles(graph):
+    """Each set of modules that reach one another, as one path round it."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for other in sorted(graph.get(node, ())):
+            if other not in index:
+                visit(other)
+                low[node] = min(low[node], low[other])
+            elif other in on_stack:
+                low[node] = min(low[node], index[other])
+        if low[node] == index[node]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == node:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group) + [sorted(group)[0]])
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return found
+
+
 def main():
     status = 0
     for part, include_dirs, floors in PARTS:
@@ -72,6 +104,7 @@ def main():
             print(f'  {index} {name:24} {" ".join(patterns)}')
         seen = set()
         crossings = {}
+        modules = {}
         for path in sources(include_dirs):
             if path in seen:
                 continue
@@ -86,6 +119,9 @@ def main():
                 target = resolve(path, include, include_dirs)
                 if not target:
                     continue
+                mine_module, their_module = os.path.splitext(path)[0], os.path.splitext(target)[0]
+                if mine_module != their_module:
+                    modules.setdefault(mine_module, set()).add(their_module)
                 theirs = floor_of(target, floors)
                 if theirs is None or theirs > mine:
                     print(f'  UP: {path} (floor {mine}) includes {target} (floor {theirs})')
@@ -94,8 +130,11 @@ def main():
                     crossings[(mine, theirs)] = crossings.get((mine, theirs), 0) + 1
         for (mine, theirs), count in sorted(crossings.items(), reverse=True):
             print(f'  {floors[mine][0]} -> {floors[theirs][0]}: {count}')
+        for circle in circles(modules):
+            print(f'  CIRCLE: {" -> ".join(circle)}')
+            status = 1
         print(f'  {len(seen)} files')
-    print('no include runs up' if status == 0 else 'some includes run up')
+    print('no include runs up, no circle' if status == 0 else 'some includes run up or form a circle')
     return status
 
 

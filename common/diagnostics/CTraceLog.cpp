@@ -1,6 +1,6 @@
 #include "diagnostics/CTraceLog.h"
 
-#include "diagnostics/Trace.h"
+#include "diagnostics/TraceFlags.h"
 #include "diagnostics/TraceFile.h"
 #include "util/ModuleLock.h"
 

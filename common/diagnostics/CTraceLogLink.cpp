@@ -2,7 +2,7 @@
 
 #include "diagnostics/CBuffer.h"
 #include "diagnostics/TraceFile.h"
-#include "diagnostics/TraceLine.h"
+#include "diagnostics/TraceText.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(TraceLogSlot) == 8, "the 32-bit slot is 8 bytes");
 

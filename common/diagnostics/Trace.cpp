@@ -2,8 +2,6 @@
 
 #include "diagnostics/TraceLine.h"
 
-volatile DWORD g_dwTraceFlags = 0x10;
-
 void Trace(const char* format, ...)
 {
     // With the enable bit clear this is the whole cost: no formatting.

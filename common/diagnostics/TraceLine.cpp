@@ -1,7 +1,7 @@
 #include "diagnostics/TraceLine.h"
 
 #include "diagnostics/CTraceLogLink.h"
-#include "diagnostics/Trace.h"
+#include "diagnostics/TraceFlags.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,33 +49,6 @@ void AppendStamp(char (&szPrefix)[TRACE_PREFIX_BYTES], size_t& cchPrefix, CTrace
                    static_cast<int>((lStamp - lDays * MILLISECONDS_PER_DAY) / 3600000), nMinutes, nSeconds,
                    nMilliseconds);
 }
-}
-
-int FormatTextV(char* pszBuffer, size_t size, const char* pszFormat, va_list args)
-{
-    if (!pszBuffer || size == 0) return -1;
-    if (!pszFormat)
-    {
-        pszBuffer[0] = 0;
-        return -1;
-    }
-    int cch = std::vsnprintf(pszBuffer, size, pszFormat, args);
-    // Either run-time's answer to a cut text: a negative count or the full length.
-    if (cch < 0 || static_cast<size_t>(cch) >= size)
-    {
-        pszBuffer[size - 1] = 0;
-        return -1;
-    }
-    return cch;
-}
-
-int FormatText(char* pszBuffer, size_t size, const char* pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    int cch = FormatTextV(pszBuffer, size, pszFormat, args);
-    va_end(args);
-    return cch;
 }
 
 const char* FormatTraceLine(char* pszOut, size_t size, const char* pszText)

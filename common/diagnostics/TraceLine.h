@@ -2,6 +2,7 @@
 // The steps of one trace line: formatting, the line prefix and delivery.
 
 #include "diagnostics/CTraceTimeStamp.h"
+#include "diagnostics/TraceText.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -12,10 +13,6 @@ enum : size_t
     TRACE_PREFIX_BYTES = 50,    // line breaks, stamp, handle count, thread id
 };
 
-// printf-style into size bytes, always terminated. The number of characters
-// written, or -1 when the text was cut to fit (or nothing could be written).
-int FormatText(char* pszBuffer, size_t size, const char* pszFormat, ...);
-int FormatTextV(char* pszBuffer, size_t size, const char* pszFormat, va_list args);
 
 // The line to deliver: the text itself when it does not begin with a line
 // feed, otherwise pszOut holding the prefix and the text after its initial line

@@ -1,6 +1,6 @@
 #include "diagnostics/TraceRegistry.h"
 
-#include "diagnostics/Trace.h"
+#include "diagnostics/TraceFlags.h"
 #include "util/RegKey.h"
 
 namespace

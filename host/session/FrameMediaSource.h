@@ -9,7 +9,7 @@
 
 #include "util/ComPtr.h"
 
-class CFrameMediaSource : public CMediaEventGenerator<IMFMediaSource>
+class CFrameMediaSource : public CMediaEventGenerator<IFrameStreamOwner>
 {
 public:
     // pType: the stream's one media type. The provider must outlive the source.
@@ -17,7 +17,7 @@ public:
                           LONGLONG frameDuration, CFrameMediaSource** ppSource);
 
     // The stream tells the source that its last frame went out.
-    void OnStreamEnded();
+    void OnStreamEnded() override;
 
     // See CFrameMediaStream::NudgeIfStalled; from any thread.
     bool NudgeIfStalled(DWORD minQuietMs);

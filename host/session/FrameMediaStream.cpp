@@ -1,13 +1,11 @@
 #include "FrameMediaStream.h"
 
-#include "FrameMediaSource.h"
-
 #include <mfapi.h>
 #include <mferror.h>
 
 #include <new>
 
-HRESULT CFrameMediaStream::Create(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor,
+HRESULT CFrameMediaStream::Create(IFrameStreamOwner* pSource, IMFStreamDescriptor* pDescriptor,
                                   ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration,
                                   CFrameMediaStream** ppStream)
 {
@@ -21,7 +19,7 @@ HRESULT CFrameMediaStream::Create(CFrameMediaSource* pSource, IMFStreamDescripto
     return S_OK;
 }
 
-CFrameMediaStream::CFrameMediaStream(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor,
+CFrameMediaStream::CFrameMediaStream(IFrameStreamOwner* pSource, IMFStreamDescriptor* pDescriptor,
                                      ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration)
     : m_pSource(pSource), m_pDescriptor(pDescriptor), m_pProvider(pProvider), m_frameCount(frameCount),
       m_frameDuration(frameDuration)
@@ -57,7 +55,8 @@ STDMETHODIMP CFrameMediaStream::GetMediaSource(IMFMediaSource** ppMediaSource)
     CAutoLock lock(m_cs);
     HRESULT hr = CheckOpen();
     if (FAILED(hr)) return hr;
-    m_pSource.CopyTo(ppMediaSource);
+    *ppMediaSource = m_pSource.Get();
+    if (*ppMediaSource) (*ppMediaSource)->AddRef();
     return S_OK;
 }
 
@@ -75,7 +74,7 @@ STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
 {
     bool bEnded = false;
     // Held past the lock: a shutdown may cut the stream's link meanwhile.
-    ComPtr<IMFMediaSource> pSourceToTell;
+    ComPtr<IFrameStreamOwner> pSourceToTell;
     {
         CAutoLock lock(m_cs);
         HRESULT hr = CheckOpen();
@@ -87,7 +86,7 @@ STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
         if (bEnded) pSourceToTell = m_pSource;
     }
     // Outside the stream's lock: the source takes its own.
-    if (pSourceToTell) static_cast<CFrameMediaSource*>(pSourceToTell.Get())->OnStreamEnded();
+    if (pSourceToTell) pSourceToTell->OnStreamEnded();
     return S_OK;
 }
 
@@ -125,7 +124,7 @@ HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
 bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
 {
     bool bEnded = false;
-    ComPtr<IMFMediaSource> pSourceToTell;
+    ComPtr<IFrameStreamOwner> pSourceToTell;
     {
         CAutoLock lock(m_cs);
         if (m_bShutdown || !m_bStarted || m_bEnded || !m_bAnyRequest) return false;
@@ -137,7 +136,7 @@ bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
         if (FAILED(DeliverNext(nullptr, &bEnded))) return false;
         if (bEnded) pSourceToTell = m_pSource;
     }
-    if (pSourceToTell) static_cast<CFrameMediaSource*>(pSourceToTell.Get())->OnStreamEnded();
+    if (pSourceToTell) pSourceToTell->OnStreamEnded();
     return true;
 }
 

@@ -2,18 +2,18 @@
 // The single video stream of CFrameMediaSource: answers each RequestSample
 // with the next frame, then ends the stream after the last one.
 
+#include "IFrameStreamOwner.h"
 #include "ISampleProvider.h"
 #include "MediaEventGenerator.h"
 
 #include "util/ComPtr.h"
 
-class CFrameMediaSource;
 
 class CFrameMediaStream : public CMediaEventGenerator<IMFMediaStream>
 {
 public:
     // One reference for the caller. frameDuration in 100 ns units.
-    static HRESULT Create(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
+    static HRESULT Create(IFrameStreamOwner* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
                           UINT32 frameCount, LONGLONG frameDuration, CFrameMediaStream** ppStream);
 
     // Called by the source, under its lock.
@@ -40,7 +40,7 @@ public:
     STDMETHODIMP RequestSample(IUnknown* pToken) override;
 
 private:
-    CFrameMediaStream(CFrameMediaSource* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
+    CFrameMediaStream(IFrameStreamOwner* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
                       UINT32 frameCount, LONGLONG frameDuration);
     virtual ~CFrameMediaStream() = default;
 
@@ -50,7 +50,7 @@ private:
 
     LONG m_cRef = 1;
     // Cut at shutdown: the source holds the stream as well.
-    ComPtr<IMFMediaSource> m_pSource;
+    ComPtr<IFrameStreamOwner> m_pSource;
     ComPtr<IMFStreamDescriptor> m_pDescriptor;
     ISampleProvider* m_pProvider;
     const UINT32 m_frameCount;

@@ -1,0 +1,3 @@
+#include "diagnostics/TraceFlags.h"
+
+volatile DWORD g_dwTraceFlags = 0x10;
