@@ -258,9 +258,9 @@ const FaultCase kFaults[] = {
     { "CoTaskMemAlloc", "CoTaskMemAlloc", &kNegotiate, false, E_OUTOFMEMORY },
     { "CreateEventA", "CreateEventA", &kBindOnOwner, false, kSkipped },
     { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kSkipped },
-    // A hand-off whose message cannot be posted leaves the dispatcher busy for
-    // good: every later frame is skipped and the callback object is kept.
-    // Runs once the dispatcher lets go of a call that can never be handled.
+    // A hand-off whose message cannot be posted is a call that can never be
+    // handled: its frame is skipped, and the dispatcher lets go of the call
+    // (its sample, reference and module count), so the next frame runs again.
     { "PostMessageA", "PostMessageA", &kHandOff, false, kSkipped },
     { "RegOpenKeyExA", "RegOpenKeyExA", &kConstruct, false, S_OK },
     { "RegCreateKeyExA", "RegCreateKeyExA", &kSave, false, kAccessDenied },

@@ -132,7 +132,7 @@ private:
     ComPtr<IMFMediaType> m_pOutType;
 
     // Derived from the applied input type (the output type's values are the
-    // callback part's m_outFormat); m_cbInImage is m_inFormat.cbImage.
+    // callback part's m_outFormat).
     InputFormat m_inFormat;
 
     // S_OK while the current pair of types may carry frames.

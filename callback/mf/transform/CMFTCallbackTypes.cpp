@@ -27,7 +27,6 @@ HRESULT CheckSetTypeFlags(DWORD dwFlags)
 
 HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
-    Trace("GetInputAvailableType (stream = %d, type index = %d)\n", dwInputStreamID, dwTypeIndex);
     if (!ppType) return E_INVALIDARG;
 
     CAutoLock lock(m_csTransform);

@@ -77,7 +77,7 @@ HRESULT CheckSupportedType(IMFMediaType* pmt)
 
 HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip)
 {
-    Trace("CCallback::CheckTransform");
+    Trace("CheckTransform");
 
     RETURN_IF_FAILED(CheckSupportedType(pInput));
 
@@ -171,7 +171,7 @@ HRESULT DeriveOutputFormat(IMFMediaType* pmt, OutputFormat* pFormat)
 }
 
 // Every length that a copy, the flip or the call-out uses, against the
-// working buffer of m_cbInImage bytes; the last-frame block is cbSample bytes
+// working buffer of input.cbImage bytes; the last-frame block is cbSample bytes
 // and the host's output buffer is sized like the working one.
 bool FormatsFit(const InputFormat& input, const OutputFormat& output)
 {
