@@ -6,6 +6,7 @@
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
 #include "callback/CTransformPS.h"
+#include "diagnostics/TraceRegistry.h"
 #include "transform/CMFTCallback.h"
 
 #include <new>
@@ -28,7 +29,12 @@ const ClassEntry g_ClassFactories[] = {
 
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/)
 {
-    if (dwReason == DLL_PROCESS_ATTACH) g_hModule = hInstance;
+    if (dwReason == DLL_PROCESS_ATTACH)
+    {
+        g_hModule = hInstance;
+        // Before any object of the module exists; reads two registry values.
+        LoadTraceFlagsFromRegistry();
+    }
     if (dwReason == DLL_THREAD_DETACH) CTransformPS::OnThreadDetach();
     return TRUE;
 }

@@ -15,7 +15,8 @@ enum : DWORD
     TRACE_VERBOSE = 0x80,  // with TRACE_ENABLE: every entry point, its arguments and result
 };
 
-// Module-wide; starts at 0x10 and nothing in the product writes it.
+// Module-wide; starts at 0x10. The shipped DLL reads another value from the
+// registry when it loads (TraceRegistry.h).
 extern volatile DWORD g_dwTraceFlags;
 
 // Whether verbose lines are wanted: one load and one test when they are not.

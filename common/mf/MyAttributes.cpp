@@ -163,19 +163,24 @@ HRESULT STDMETHODCALLTYPE MyAttributes::GetUnknown(REFGUID guidKey, REFIID riid,
 }
 
 // Writes. A Set marks the store changed even when the inner store refuses the
-// value, so the handler always re-reads what is really there.
-
-HRESULT MyAttributes::EndSet(HRESULT hrInner)
+// value, so the handler always re-reads what is really there. The mark comes
+// after the value: a handler that clears it and then reads sees the value.
+template <typename SetFn>
+HRESULT MyAttributes::Set(SetFn set)
 {
+    // Without the lock (the call-out thread, another thread holding it) the
+    // inner store still keeps itself consistent, and the claim makes the
+    // holder's final unlock, or this one, notify.
+    const bool bLocked = LockOrClaim();
+    const HRESULT hrInner = set(Inner());
     InterlockedExchange(&m_bChanged, TRUE);
-    const HRESULT hrNotify = UnlockStore();
+    const HRESULT hrNotify = bLocked ? UnlockStore() : ReleaseClaim();
     return FAILED(hrInner) ? hrInner : hrNotify;
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetItem(REFGUID guidKey, REFPROPVARIANT Value)
 {
-    LockStore();
-    return EndSet(Inner()->SetItem(guidKey, Value));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetItem(guidKey, Value); });
 }
 
 // Deletions neither lock nor notify: the settings follow at the next Set.
@@ -191,57 +196,69 @@ HRESULT STDMETHODCALLTYPE MyAttributes::DeleteAllItems()
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetUINT32(REFGUID guidKey, UINT32 unValue)
 {
-    LockStore();
-    return EndSet(Inner()->SetUINT32(guidKey, unValue));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetUINT32(guidKey, unValue); });
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetUINT64(REFGUID guidKey, UINT64 unValue)
 {
-    LockStore();
-    return EndSet(Inner()->SetUINT64(guidKey, unValue));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetUINT64(guidKey, unValue); });
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetDouble(REFGUID guidKey, double fValue)
 {
-    LockStore();
-    return EndSet(Inner()->SetDouble(guidKey, fValue));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetDouble(guidKey, fValue); });
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetGUID(REFGUID guidKey, REFGUID guidValue)
 {
-    LockStore();
-    return EndSet(Inner()->SetGUID(guidKey, guidValue));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetGUID(guidKey, guidValue); });
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetString(REFGUID guidKey, LPCWSTR wszValue)
 {
-    LockStore();
-    return EndSet(Inner()->SetString(guidKey, wszValue));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetString(guidKey, wszValue); });
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetBlob(REFGUID guidKey, const UINT8* pBuf, UINT32 cbBufSize)
 {
-    LockStore();
-    return EndSet(Inner()->SetBlob(guidKey, pBuf, cbBufSize));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetBlob(guidKey, pBuf, cbBufSize); });
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::SetUnknown(REFGUID guidKey, IUnknown* pUnknown)
 {
-    LockStore();
-    return EndSet(Inner()->SetUnknown(guidKey, pUnknown));
+    return Set([&](IMFAttributes* pInner) { return pInner->SetUnknown(guidKey, pUnknown); });
 }
 
 // The store lock
 
-HRESULT STDMETHODCALLTYPE MyAttributes::LockStore()
+bool MyAttributes::LockOrClaim()
 {
     AssertInner();
     // Claimed before entering, so a thread that is leaving sees this one.
     InterlockedIncrement(&m_cLockClaims);
-    m_csStore.Lock();
+    if (ReadInterlocked(&m_dwCallOutThread) != CurrentThread()) m_csStore.Lock();
+    else if (!m_csStore.TryLock()) return false;
     InterlockedExchange(&m_dwOwnerThread, CurrentThread());
     ++m_cOwnerDepth;
-    return S_OK;
+    return true;
+}
+
+HRESULT MyAttributes::ReleaseClaim()
+{
+    // Any claim left (an outer hold of this thread, another thread's hold, or
+    // a thread about to enter) leaves the notification to the final release
+    // of that claim; m_bChanged stays set for it.
+    if (InterlockedDecrement(&m_cLockClaims) != 0) return S_OK;
+    if (!ReadInterlocked(&m_bChanged)) return S_OK;
+    // The callback may have released the store: no member access from here.
+    return NotifyCallback();
+}
+
+HRESULT STDMETHODCALLTYPE MyAttributes::LockStore()
+{
+    if (LockOrClaim()) return S_OK;
+    ReleaseClaim();
+    return HRESULT_FROM_WIN32(ERROR_POSSIBLE_DEADLOCK);
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::UnlockStore()
@@ -251,14 +268,12 @@ HRESULT STDMETHODCALLTYPE MyAttributes::UnlockStore()
     if (ReadInterlocked(&m_dwOwnerThread) != CurrentThread()) return HRESULT_FROM_WIN32(ERROR_NOT_OWNER);
     if (--m_cOwnerDepth == 0) InterlockedExchange(&m_dwOwnerThread, 0);
     m_csStore.Unlock();
+    return ReleaseClaim();
+}
 
-    // Any claim left (an outer hold of this thread, another thread's hold, or
-    // a thread about to enter) leaves the notification to the final
-    // UnlockStore of that claim; m_bChanged stays set for it.
-    if (InterlockedDecrement(&m_cLockClaims) != 0) return S_OK;
-    if (!ReadInterlocked(&m_bChanged)) return S_OK;
-    // The callback may have released the store: no member access from here.
-    return NotifyCallback();
+void MyAttributes::SetCallOutThread(DWORD dwThreadId)
+{
+    InterlockedExchange(&m_dwCallOutThread, static_cast<LONG>(dwThreadId));
 }
 
 HRESULT STDMETHODCALLTYPE MyAttributes::GetCount(UINT32* pcItems)

@@ -52,7 +52,12 @@ public:
     HRESULT STDMETHODCALLTYPE SetString(REFGUID guidKey, LPCWSTR wszValue) override;
     HRESULT STDMETHODCALLTYPE SetBlob(REFGUID guidKey, const UINT8* pBuf, UINT32 cbBufSize) override;
     HRESULT STDMETHODCALLTYPE SetUnknown(REFGUID guidKey, IUnknown* pUnknown) override;
-    // The wrapper's own recursive lock, not the inner store's.
+    // The wrapper's own recursive lock, not the inner store's. It comes
+    // before every lock of the owner: a host may hold it while it calls the
+    // owner. So the thread that calls out of the owner with the owner's locks
+    // held (SetCallOutThread) never waits for it: there LockStore gives
+    // HRESULT_FROM_WIN32(ERROR_POSSIBLE_DEADLOCK) while another thread holds
+    // it, and a Set goes to the inner store without it.
     HRESULT STDMETHODCALLTYPE LockStore() override;
     // Leaves the lock; the last holder out notifies when something changed,
     // and returns the notification's failure. A thread that does not hold the
@@ -71,7 +76,11 @@ public:
     // MyAttributesCallback) has none running elsewhere when it is destroyed.
     void SetCallback(MyAttributesCallback* pCallback);
 
-    // For the settings-change handler, while it holds the store lock.
+    // The thread that now holds the owner's locks while it runs code of
+    // others (0: none), which the store lock must never make wait.
+    void SetCallOutThread(DWORD dwThreadId);
+
+    // For the settings-change handler, before it reads the settings.
     void ClearChanged();
 
     // Holders of the store lock at every depth plus threads waiting to enter
@@ -96,7 +105,14 @@ private:
 
     IMFAttributes* Inner() const;
     void AssertInner() const;
-    HRESULT EndSet(HRESULT hrInner);
+    template <typename SetFn>
+    HRESULT Set(SetFn set);
+    // Takes the store lock; on the call-out thread, while another thread
+    // holds it, only claims it (false).
+    bool LockOrClaim();
+    // Gives a claim back; the last one out notifies when something changed,
+    // and returns the notification's failure.
+    HRESULT ReleaseClaim();
     HRESULT NotifyCallback();
     bool BeginNotify(NotifyFrame* pFrame);
     void EndNotify(NotifyFrame* pFrame);
@@ -108,7 +124,7 @@ private:
     ComPtr<IMFAttributes> m_pAttributes;
     MyAttributesCallback* m_pCallback = nullptr;
     volatile LONG m_refCount = 1;
-    // The store lock; taken after the transform's callback lock, never before it.
+    // The store lock: first in the lock order, before the transform's locks.
     CCritSec m_csStore;
     volatile LONG m_bChanged = FALSE;
 
@@ -119,6 +135,8 @@ private:
     // The thread holding m_csStore and its depth; written only by the holder.
     volatile LONG m_dwOwnerThread = 0;
     LONG m_cOwnerDepth = 0;
+    // See SetCallOutThread.
+    volatile LONG m_dwCallOutThread = 0;
 
     // Guards m_pCallback and the list of notifications in progress. Never
     // held while a callback runs, so it adds nothing to the lock order.

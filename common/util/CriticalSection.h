@@ -12,6 +12,8 @@ public:
     CCritSec& operator=(const CCritSec&) = delete;
 
     void Lock() { EnterCriticalSection(&m_cs); }
+    // Enters only when no other thread holds it.
+    bool TryLock() { return TryEnterCriticalSection(&m_cs) != FALSE; }
     void Unlock() { LeaveCriticalSection(&m_cs); }
 
 private:

@@ -1,6 +1,7 @@
 // The OutputPalette property: what it takes, the palette the offered 8-bit
 // type then carries, and the format change it asks the host for.
 #include "automation/AutomationFixture.h"
+#include "support/HookedMediaType.h"
 
 #include <cstring>
 
@@ -191,6 +192,32 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
         EXPECT_EQ(S_OK, pCurrent->GetBlobSize(MF_MT_PALETTE, &cb));
         EXPECT_EQ(1024u, cb);
     }
+}
+
+// The host sets the type it was offered for the first palette; a second
+// palette is put while that set is under way. The set answers the first
+// change only: the second one is still asked for, and then offered.
+TEST_F(PaletteTest, PalettePutDuringASetOfTheOutputTypeIsAskedForAgain)
+{
+    Negotiate(MFVideoFormat_RGB8, kWidth, kHeight);
+    ASSERT_EQ(S_OK, PutPalette(Counting(1024)));
+    ComPtr<IMFMediaType> pOffered;
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOffered));
+    ComPtr<HookedMediaType> pSetting = HookedMediaType::Create(pOffered.Get());
+    std::vector<BYTE> second(1024, 0x5A);
+    HRESULT hrPut = E_FAIL;
+    pSetting->Arm([&] { hrPut = PutPalette(second); });
+
+    ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pSetting.Get(), 0));
+    EXPECT_EQ(S_OK, hrPut);
+    ASSERT_EQ(S_OK, ProcessInput());
+    DWORD status = 0;
+    EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, ProcessOutput(kFrameBytes, &status));
+    EXPECT_EQ(second, OfferedPalette());
+
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOffered));
+    ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pOffered.Get(), 0));
+    EXPECT_EQ(S_OK, ProcessOutput(kFrameBytes, &status));
 }
 
 struct OtherSubtypeCase

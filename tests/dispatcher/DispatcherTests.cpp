@@ -298,13 +298,15 @@ TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
     m_pPS->SetCallInSameThread(FALSE);
     m_pCallback->DrawIntoFrames(true);
     HRESULT hr = E_UNEXPECTED;
+    FrameFate fate = FrameFate::Passed;
     {
         LowMemoryTaken taken;
         CLowAddressBlock probe;
         if (SUCCEEDED(probe.Reserve(kSize))) GTEST_SKIP() << "memory below 2 GB could not all be taken here";
-        hr = Frame(pHigh.Get());
+        hr = m_pPS->CallReceiveProc(pHigh.Get(), kWidth, kHeight, kBitCount, kSize, 1, &fate);
     }
     EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ(FrameFate::NoLowMemory, fate) << "the verbose trace names why the callback did not see it";
     EXPECT_EQ(0u, m_pCallback->CallCount());
     EXPECT_EQ(PatternBytes(kSize, 9), SampleBytes(pHigh.Get()));
 }

@@ -15,7 +15,8 @@ TestCallback::TestCallback(Exposes exposes)
       m_hGate(CreateEventA(nullptr, TRUE, TRUE, nullptr)),
       m_hStarted(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_hFinished(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      m_hCallDone(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+      m_hCallDone(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      m_hQueried(CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
@@ -25,6 +26,13 @@ TestCallback::~TestCallback()
     CloseHandle(m_hStarted);
     CloseHandle(m_hFinished);
     CloseHandle(m_hCallDone);
+    CloseHandle(m_hQueried);
+}
+
+STDMETHODIMP TestCallback::QueryInterface(REFIID riid, void** ppv)
+{
+    if (riid == IID_IUnknown) SetEvent(m_hQueried);
+    return UserCallbackObject::QueryInterface(riid, ppv);
 }
 
 void TestCallback::SetAnswers(std::vector<HRESULT> answers)

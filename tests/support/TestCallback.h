@@ -53,6 +53,11 @@ public:
     bool WaitFinished(DWORD dwMs) { return WaitForSingleObject(m_hFinished, dwMs) == WAIT_OBJECT_0; }
     // Signalled whenever a call has returned; each wait takes one call.
     bool WaitForCall(DWORD dwMs) { return WaitForSingleObject(m_hCallDone, dwMs) == WAIT_OBJECT_0; }
+    // Signalled once the object was asked for IUnknown (as a settings store's
+    // GetUnknown reads it), and stays so.
+    bool WaitQueriedForUnknown(DWORD dwMs) { return WaitForSingleObject(m_hQueried, dwMs) == WAIT_OBJECT_0; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
 
 private:
     explicit TestCallback(Exposes exposes);
@@ -73,6 +78,7 @@ private:
     HANDLE m_hStarted;
     HANDLE m_hFinished;
     HANDLE m_hCallDone;
+    HANDLE m_hQueried;
     CCritSec m_cs;
     std::vector<CallRecord> m_calls;
 };

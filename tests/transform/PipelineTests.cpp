@@ -196,7 +196,7 @@ TEST_F(PipelineTest, FormatChangeHoldsTheSampleUntilTheOutputTypeIsSetAgain)
     m_pTransform = pTransform;
     Negotiate(MFVideoFormat_RGB32, 8, 8);
     ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(256, 4)).Get(), 0));
-    static_cast<CMFTCallback*>(pTransform.Get())->RaiseFormatChange();
+    static_cast<CMFTCallback*>(pTransform.Get())->RaiseFormatChange(1);
 
     ComPtr<IMFSample> pOut = MakeEmptySample(256);
     for (int i = 0; i < 2; ++i)

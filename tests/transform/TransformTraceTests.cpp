@@ -7,8 +7,11 @@
 #include "diagnostics/CTraceLogLink.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "support/OwnerThread.h"
+#include "support/TestCallback.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -107,4 +110,114 @@ const TraceLevelCase kLevels[] = {
 
 INSTANTIATE_TEST_SUITE_P(Levels, TraceLevelTest, testing::ValuesIn(kLevels),
                          [](const testing::TestParamInfo<TraceLevelCase>& info) { return info.param.name; });
+
+// A linked transform, negotiated for small RGB32 frames, that pushes frames
+// stamped with their number as the time.
+class FramePusher
+{
+public:
+    static const UINT32 kFrameBytes = 8 * 4 * 4;
+
+    FramePusher() : m_pTransform(LinkedTransform())
+    {
+        if (!m_pTransform) return;
+        m_pTransform->GetAttributes(&m_pStore);
+        m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0);
+        m_pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0);
+    }
+
+    // On the calling thread, which owns the dispatcher.
+    void Bind(IUnknown* pObject, bool bCallInSameThread)
+    {
+        m_pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread ? 1 : 0);
+        m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pObject);
+    }
+
+    HRESULT Push(LONGLONG rtTime, DWORD cbOutput = kFrameBytes)
+    {
+        ComPtr<IMFSample> pInput = MakeSample(PatternBytes(kFrameBytes, 1));
+        pInput->SetSampleTime(rtTime);
+        HRESULT hr = m_pTransform->ProcessInput(0, pInput.Get(), 0);
+        if (FAILED(hr)) return hr;
+        ComPtr<IMFSample> pOutput = MakeEmptySample(cbOutput);
+        MFT_OUTPUT_DATA_BUFFER buffer = {};
+        buffer.pSample = pOutput.Get();
+        DWORD status = 0;
+        return m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+    }
+
+    ComPtr<IMFTransform> m_pTransform;
+    ComPtr<IMFAttributes> m_pStore;
+};
+
+struct FateCase
+{
+    const char* name;
+    // Binds and pushes frames, each stamped with its number as its time.
+    std::function<void(FramePusher&, TestCallback*)> run;
+    std::vector<std::string> lines;
+};
+
+class FrameFateTest : public testing::TestWithParam<FateCase> {};
+
+// Every frame that does not pass through the callback says why, by its time.
+TEST_P(FrameFateTest, VerboseTraceNamesTheReason)
+{
+    const FateCase& c = GetParam();
+    FramePusher pusher;
+    ASSERT_TRUE(pusher.m_pTransform && pusher.m_pStore);
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    TraceToFile trace(TRACE_ENABLE | TRACE_VERBOSE | TRACE_FILE);
+    c.run(pusher, pCallback.Get());
+    const std::string text = trace.Text();
+    for (const std::string& line : c.lines) EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+}
+
+const FateCase kFates[] = {
+    {"AnsweredDrop",
+     [](FramePusher& p, TestCallback* pCallback) {
+         pCallback->SetAnswers({VDCALBK_ERR_OK, VDCALBK_ERR_DROP});
+         p.Bind(pCallback->Unknown(), false);
+         p.Push(1);
+         p.Push(2);
+     },
+     {"frame at 2 dropped: the callback answered drop"}},
+    {"CallbackFailed",
+     [](FramePusher& p, TestCallback* pCallback) {
+         pCallback->SetResult(E_FAIL);
+         p.Bind(pCallback->Unknown(), false);
+         p.Push(3);
+     },
+     {"frame at 3 lost: the callback answered a failure (hr = 0x80004005)"}},
+    {"CopyFailed",
+     [](FramePusher& p, TestCallback* pCallback) {
+         p.Bind(pCallback->Unknown(), false);
+         p.Push(4, 1);
+     },
+     {"frame at 4 lost: a copy of the frame failed (hr = 0xC00D36B1)"}},
+    {"WaitedOutThenBusy",
+     [](FramePusher& p, TestCallback* pCallback) {
+         OwnerThread owner;
+         owner.Run([&] { p.Bind(pCallback->Unknown(), true); });
+         owner.Block();
+         p.Push(5);
+         p.Push(6);
+         owner.Unblock();
+         ASSERT_TRUE(pCallback->WaitForCall(10000));
+     },
+     {"frame at 5 dropped: the hand-off to the owning thread waited out its 500 ms",
+      "frame at 6 dropped: the callback was busy with an earlier frame"}},
+    {"OwnerEnded",
+     [](FramePusher& p, TestCallback* pCallback) {
+         {
+             OwnerThread owner;
+             owner.Run([&] { p.Bind(pCallback->Unknown(), true); });
+         }
+         p.Push(7);
+     },
+     {"frame at 7 dropped: the owning thread has ended"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fates, FrameFateTest, testing::ValuesIn(kFates),
+                         [](const testing::TestParamInfo<FateCase>& info) { return info.param.name; });
 }

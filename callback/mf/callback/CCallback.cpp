@@ -60,9 +60,18 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
     // The dispatcher may be replaced only after the call; this one made it.
     CTransformPS* pDispatcher = m_pTransformPS;
     m_bInCallback = TRUE;
+    // A setting the callback writes from here must not wait for a host that
+    // holds the store lock and waits for this frame.
+    if (m_pSettings) m_pSettings->SetCallOutThread(GetCurrentThreadId());
+    FrameFate fate = FrameFate::Passed;
     const HRESULT hrCallback = pDispatcher->CallReceiveProc(
         pSample, static_cast<LONG>(m_outFormat.nWidth), static_cast<LONG>(std::labs(m_outFormat.nHeight)),
-        static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0);
+        static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0,
+        &fate);
+    if (fate == FrameFate::Passed && hrCallback == VDCALBK_ERR_DROP) fate = FrameFate::AnsweredDrop;
+    if (fate == FrameFate::Passed && FAILED(hrCallback)) fate = FrameFate::CallbackFailed;
+    m_frameFate = fate;
+    if (m_pSettings) m_pSettings->SetCallOutThread(0);
     // A call that outlived its wait may still write into this buffer: it must
     // never carry a later frame. Such a frame comes back skipped.
     if (hrCallback == VDCALBK_ERR_DROP && pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
@@ -121,6 +130,13 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
         // Failures are the pipeline's; other successes go on unremembered.
         return FAILED(hrCallback) ? hrCallback : GoesOn(pSample, hrCallback, ppFrame);
     }
+}
+
+FrameFate CCallback::TakeFrameFate()
+{
+    const FrameFate fate = m_frameFate;
+    m_frameFate = FrameFate::Passed;
+    return fate;
 }
 
 BOOL CCallback::TakeDiscontinuityMark()

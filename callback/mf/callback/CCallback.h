@@ -5,6 +5,7 @@
 
 #include "QxFVCallback.h"
 #include "callback/CFrameBuffers.h"
+#include "callback/FrameFate.h"
 #include "mf/MyAttributes.h"
 #include "mf/MyAttributesCallback.h"
 #include "transform/VideoTypeRules.h"
@@ -58,6 +59,11 @@ public:
     // marked as a discontinuity. The mark is set on pSample.
     HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
 
+    // Why the last frame did not pass through the callback (Passed: it did,
+    // or nobody was bound); reading it resets it. The frame's thread, under
+    // the transform lock.
+    FrameFate TakeFrameFate();
+
     // A frame was dropped since the last frame delivered: the next frame
     // delivered is marked. The pipeline takes the mark (reads and clears it)
     // once a frame has reached the host's output sample, so a failed
@@ -88,8 +94,11 @@ public:
     HRESULT OnAttributesChanged() override;
 
 protected:
-    // Lock order: the transform lock, then this one, then the store's or the
-    // dispatcher's own lock.
+    // Lock order: the store's lock (public: a host may hold it while it calls
+    // the transform), the transform lock, this one, the dispatcher's own lock.
+    // Nothing takes the store's lock while it holds this one or the
+    // transform's; the thread calling out under them is exempt (see
+    // MyAttributes::SetCallOutThread).
     CCritSec m_csCallback;
 
     // Written by the transform's negotiation, read by the stage.
@@ -103,6 +112,7 @@ protected:
     CSlimLock m_paletteLock;
     RGBQUAD m_rgbPalette[256] = {};
     BOOL m_bPaletteSet = FALSE;
+    LONG m_lPaletteGeneration = 0;  // palettes put so far
 
 private:
     HRESULT InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* pExcepInfo, UINT* puArgErr);
@@ -112,6 +122,8 @@ private:
     struct ReleasedBindings;
     HRESULT BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
     HRESULT CheckCallbackCanRun();
+    struct SettingsRead;
+    void ReadSettings(SettingsRead* pRead);
     void ReleaseDispatcher();
 
     // Guarded by m_csCallback.
@@ -123,7 +135,12 @@ private:
     BOOL m_bInCallback = FALSE;
     BOOL m_bReplaceCallback = FALSE;
     CTransformPS* m_pTransformPS = nullptr;  // one counted reference
+    FrameFate m_frameFate = FrameFate::Passed;  // see TakeFrameFate
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
+    // Reads of the settings, counted as they are made, and the latest one
+    // applied (under m_csCallback).
+    volatile LONG m_lSettingsReads = 0;
+    LONG m_lSettingsApplied = 0;
 
     // Set by a dropped frame, taken by the pipeline: one interlocked step
     // each, no lock.

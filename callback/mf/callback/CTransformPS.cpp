@@ -335,6 +335,14 @@ BOOL CTransformPS::GetCallInSameThread() const
 HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
                                       LONG lSize, LONG bTopDown)
 {
+    FrameFate fate = FrameFate::Passed;
+    return CallReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown, &fate);
+}
+
+HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                      LONG lSize, LONG bTopDown, FrameFate* pFate)
+{
+    *pFate = FrameFate::Passed;
     if (!pSample) return E_POINTER;
 
     const bool bDirect = GetCurrentThreadId() == m_dwOwnerThreadId || !GetCallInSameThread();
@@ -344,7 +352,11 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
         // frame): a call queued for an owner that ends is let go when the
         // thread ends, and at the latest when the dispatcher is let go of.
         CAutoLock lock(m_csPS);
-        if (m_bBusy || (!bDirect && FAILED(m_hrHandOff))) return VDCALBK_ERR_DROP;
+        if (m_bBusy || (!bDirect && FAILED(m_hrHandOff)))
+        {
+            *pFate = m_bBusy ? FrameFate::CallbackBusy : FrameFate::NotHandedOver;
+            return VDCALBK_ERR_DROP;
+        }
         m_bBusy = TRUE;
         AddRef();  // the direct call's, or the message's
         if (!bDirect)
@@ -367,7 +379,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
 
     if (bDirect)
     {
-        const HRESULT hr = InvokeReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
+        const HRESULT hr = InvokeReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown, pFate);
         EndCall();
         Release();
         return hr;
@@ -375,31 +387,34 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
 
     const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
     if (bPosted) InterlockedIncrement(&m_cPostedCalls);
-    if (bPosted && WaitForSingleObject(m_hCallDone, kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult();
+    if (bPosted && WaitForSingleObject(m_hCallDone, kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult(pFate);
     // Whoever clears the flag first decides: this thread gives up, and the
     // late call keeps its sample and its reference and ends the busy state.
     if (!InterlockedExchange(&m_lWaiting, FALSE))
     {
         // The call ended just now and is setting the event: take its signal.
         WaitForSingleObject(m_hCallDone, INFINITE);
-        return TakeResult();
+        return TakeResult(pFate);
     }
     // A message that was never posted, or whose owner has ended, is never
     // handled: its call goes now instead of pinning the dispatcher.
-    if (!bPosted || OwnerHasEnded() || OwnerIsEnding()) LetGoOfLostCall();
+    const bool bOwnerEnded = OwnerHasEnded() || OwnerIsEnding();
+    *pFate = bOwnerEnded ? FrameFate::OwnerEnded : !bPosted ? FrameFate::NotHandedOver : FrameFate::WaitedOut;
+    if (!bPosted || bOwnerEnded) LetGoOfLostCall();
     return VDCALBK_ERR_DROP;
 }
 
-HRESULT CTransformPS::TakeResult()
+HRESULT CTransformPS::TakeResult(FrameFate* pFate)
 {
     // Written before the event was set; no other call can start meanwhile.
     const HRESULT hr = m_hrResult;
+    *pFate = m_fateResult;
     EndCall();
     return hr;
 }
 
 HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                        LONG lSize, LONG bTopDown)
+                                        LONG lSize, LONG bTopDown, FrameFate* pFate)
 {
     if (!m_pUserCallback && !m_pUserCallback2) return S_OK;
     if (!pSample) return E_POINTER;
@@ -413,7 +428,7 @@ HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lH
     hr = bufferLock.Lock();
     if (FAILED(hr)) return hr;
 
-    if (m_pUserCallback) return InvokeLongForm(bufferLock, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    if (m_pUserCallback) return InvokeLongForm(bufferLock, lWidth, lHeight, lBitCount, lSize, bTopDown, pFate);
     return m_pUserCallback2->ReceiveProc(AddressToHyper(bufferLock.Data()), lWidth, lHeight, lBitCount, lSize,
                                          bTopDown);
 }
@@ -426,7 +441,7 @@ bool CTransformPS::ClaimMessage()
 }
 
 HRESULT CTransformPS::InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                     LONG lSize, LONG bTopDown)
+                                     LONG lSize, LONG bTopDown, FrameFate* pFate)
 {
     if (sizeof(void*) == 4 || CLowAddressBlock::Fits(frame.Data()))
         return m_pUserCallback->ReceiveProc(AddressToLong(frame.Data()), lWidth, lHeight, lBitCount, lSize,
@@ -439,8 +454,7 @@ HRESULT CTransformPS::InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG
     const SIZE_T cbBlock = lSize > 0 && static_cast<SIZE_T>(lSize) > cbFrame ? static_cast<SIZE_T>(lSize) : cbFrame;
     if (FAILED(m_lowFrame.Reserve(cbBlock)))
     {
-        Trace("\nCTransformPS.InvokeReceiveProc: no memory below 2 GB for the 32-bit address form;"
-              " the frame passes without a call");
+        *pFate = FrameFate::NoLowMemory;
         return S_OK;
     }
     std::memcpy(m_lowFrame.Data(), frame.Data(), cbFrame);
@@ -459,6 +473,7 @@ void CTransformPS::OnCallMessage()
     ModuleLock messageLock(ModuleLock::Adopt);
 
     HRESULT hr = E_FAIL;
+    FrameFate fate = FrameFate::Passed;
     {
         ComPtr<IMFSample> pSample;
         LONG lWidth, lHeight, lBitCount, lSize, bTopDown;
@@ -473,10 +488,11 @@ void CTransformPS::OnCallMessage()
             bTopDown = m_bTopDown;
             bBound = m_pUserCallback || m_pUserCallback2;
         }
-        if (pSample && bBound) hr = InvokeReceiveProc(pSample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
+        if (pSample && bBound)
+            hr = InvokeReceiveProc(pSample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown, &fate);
         // The sample goes back before the frame's thread learns the result.
     }
-    FinishCall(hr);
+    FinishCall(hr, fate);
     Release();  // the message's reference
 }
 
@@ -490,13 +506,14 @@ void CTransformPS::LetGoOfLostCall()
         pSample = std::move(m_pSample);
     }
     // A frame still waiting for the call is skipped.
-    FinishCall(VDCALBK_ERR_DROP);
+    FinishCall(VDCALBK_ERR_DROP, FrameFate::OwnerEnded);
     Release();  // the message's reference
 }
 
-void CTransformPS::FinishCall(HRESULT hr)
+void CTransformPS::FinishCall(HRESULT hr, FrameFate fate)
 {
     m_hrResult = hr;
+    m_fateResult = fate;
     // The waiting thread, if it still waits, reads the result and ends the call.
     if (InterlockedExchange(&m_lWaiting, FALSE)) SetEvent(m_hCallDone);
     else EndCall();

@@ -7,6 +7,7 @@
 // is skipped with the result 1 (VDCALBK_ERR_DROP). Frames are never queued.
 
 #include "QxFVCallback.h"
+#include "callback/FrameFate.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 #include "util/LowAddressBlock.h"
@@ -41,6 +42,9 @@ public:
 
     // One frame: the callback's own result, or 1 when the frame was skipped.
     // The caller holds a reference to the dispatcher for the length of the call.
+    // *pFate: why the callback did not see the frame, or Passed.
+    HRESULT CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                            LONG lSize, LONG bTopDown, FrameFate* pFate);
     HRESULT CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
                             LONG lSize, LONG bTopDown);
 
@@ -50,7 +54,7 @@ public:
 
     // The call itself, on the current thread. S_OK when no callback is bound.
     HRESULT InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                              LONG lSize, LONG bTopDown);
+                              LONG lSize, LONG bTopDown, FrameFate* pFate);
 
     // Runs the handed-over call; on the owning thread, from the window procedure.
     void OnCallMessage();
@@ -109,14 +113,14 @@ private:
     // The call through IQxVUserCallback, whose LONG carries the frame's
     // address only below 2 GB; a 64-bit process may need the copy there.
     HRESULT InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                           LONG bTopDown);
+                           LONG bTopDown, FrameFate* pFate);
 
     // The outstanding call has ended: the dispatcher is idle again.
     void EndCall();
     // A handed-over call has ended with hr: wakes its frame's thread or, when
     // that thread gave up, ends the busy state.
-    void FinishCall(HRESULT hr);
-    HRESULT TakeResult();
+    void FinishCall(HRESULT hr, FrameFate fate);
+    HRESULT TakeResult(FrameFate* pFate);
     // Takes the posted message's reference, sample and module count; only one
     // taker wins.
     bool ClaimMessage();
@@ -137,6 +141,7 @@ private:
     // Held only for short stretches; taken after the transform and callback locks.
     CCritSec m_csPS;
     HRESULT m_hrResult = E_FAIL;
+    FrameFate m_fateResult = FrameFate::Passed;  // written with m_hrResult
     volatile LONG m_cRef = 1;
     LONG m_lWidth = 0;
     LONG m_lHeight = 0;

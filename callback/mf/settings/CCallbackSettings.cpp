@@ -95,19 +95,48 @@ struct CCallback::ReleasedBindings
     }
 };
 
+// What the store held when the handler read it, and when that was.
+struct CCallback::SettingsRead
+{
+    ComPtr<IUnknown> pObject;
+    BOOL bCallInSameThread = TRUE;
+    LONG lGeneration = 0;
+};
+
+// Under the store lock alone, before m_csCallback: a host may hold the store
+// lock while it waits for a frame that holds m_csCallback. On the call-out
+// thread the store may refuse its lock; the inner store is consistent on its
+// own, and a Set that comes after the mark is cleared notifies again.
+void CCallback::ReadSettings(SettingsRead* pRead)
+{
+    const bool bLocked = SUCCEEDED(m_pSettings->LockStore());
+    m_pSettings->ClearChanged();
+    pRead->lGeneration = InterlockedIncrement(&m_lSettingsReads);
+    if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
+                                       reinterpret_cast<void**>(&pRead->pObject))))
+        pRead->pObject.Reset();
+    UINT32 bCallInSameThread = TRUE;
+    if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread))) bCallInSameThread = TRUE;
+    pRead->bCallInSameThread = bCallInSameThread != 0;
+    if (bLocked) m_pSettings->UnlockStore();
+}
+
 HRESULT CCallback::OnAttributesChanged()
 {
     ReleasedBindings released;
-    CAutoLock lock(m_csCallback);
     if (!m_pSettings) return S_OK;
-    m_pSettings->LockStore();
+    SettingsRead read;
+    ReadSettings(&read);
+    released.pObject = read.pObject;
 
-    if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
-                                       reinterpret_cast<void**>(&released.pObject))))
-        released.pObject.Reset();
+    CAutoLock lock(m_csCallback);
+    // Handlers on two threads may get here in either order: a read older
+    // than the one applied last changes nothing.
+    if (read.lGeneration < m_lSettingsApplied) return S_OK;
+    m_lSettingsApplied = read.lGeneration;
 
     // The callback object is examined again only when another one is stored.
-    IUnknown* pObject = released.pObject.Get();
+    IUnknown* pObject = read.pObject.Get();
     HRESULT hr = S_OK;
     bool bNewDispatcher = false;
     if (!pObject || pObject != m_pLastCallbackObj)
@@ -115,19 +144,12 @@ HRESULT CCallback::OnAttributesChanged()
         hr = BindCallbackObject(pObject, &released);
         bNewDispatcher = m_pTransformPS && m_pTransformPS != released.pDispatcher;
     }
-
     if (m_pTransformPS)
     {
-        UINT32 bCallInSameThread = TRUE;
-        if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread)))
-            bCallInSameThread = TRUE;
-        const bool bModeChanged = (m_pTransformPS->GetCallInSameThread() != FALSE) != (bCallInSameThread != 0);
-        m_pTransformPS->SetCallInSameThread(bCallInSameThread != 0);
+        const bool bModeChanged = (m_pTransformPS->GetCallInSameThread() != FALSE) != (read.bCallInSameThread != FALSE);
+        m_pTransformPS->SetCallInSameThread(read.bCallInSameThread);
         if (bNewDispatcher || bModeChanged) hr = CheckCallbackCanRun();
     }
-
-    m_pSettings->ClearChanged();
-    m_pSettings->UnlockStore();
     return hr;
 }
 

@@ -149,7 +149,24 @@ HRESULT CMFTCallback::OnProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR /*ul
     }
 }
 
-void CMFTCallback::RaiseFormatChange()
+void CMFTCallback::RaiseFormatChange(LONG lGeneration)
 {
-    InterlockedExchange(&m_bFormatChanged, TRUE);
+    // Two palettes put at once: the later generation stays.
+    LONG lPending = InterlockedCompareExchange(&m_lFormatChange, 0, 0);
+    while (lPending < lGeneration)
+    {
+        const LONG lSeen = InterlockedCompareExchange(&m_lFormatChange, lGeneration, lPending);
+        if (lSeen == lPending) return;
+        lPending = lSeen;
+    }
+}
+
+LONG CMFTCallback::PendingFormatChange() const
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_lFormatChange), 0, 0);
+}
+
+bool CMFTCallback::FormatChangePending() const
+{
+    return m_pOutType && PendingFormatChange() != 0 && OutputTakesPalette();
 }

@@ -65,8 +65,10 @@ public:
     HRESULT STDMETHODCALLTYPE put_OutputPalette(VARIANT newVal) override;
     HRESULT STDMETHODCALLTYPE get_OutputPalette(VARIANT* pVal) override;
 
-    // Asks the host to renegotiate the output type before the next frame.
-    void RaiseFormatChange();
+    // Asks the host to renegotiate the output type before the next frame,
+    // for the palette of lGeneration (StorePalette). Only an output type set
+    // after the change began ends it.
+    void RaiseFormatChange(LONG lGeneration);
 
     // Read by tests: the state that the stage and the pipeline rely on.
     BOOL FlipForTesting() const { return m_bFlip; }
@@ -105,10 +107,15 @@ private:
     HRESULT ApplyInputType(IMFMediaType* pmt);
     HRESULT ApplyOutputType(IMFMediaType* pmt, BOOL bFlip);
     void ValidateTypePair();
+    // The generation of the change asked for, 0 when none.
+    LONG PendingFormatChange() const;
+    // Under the transform lock: a change is asked for and there is an output
+    // type to change.
+    bool FormatChangePending() const;
     // Palette helpers (CMFTCallbackPalette.cpp).
-    void StorePalette(const void* pData, ULONGLONG cbData);
+    LONG StorePalette(const void* pData, ULONGLONG cbData);
     HRESULT ApplyOutputPalette(IMFMediaType* pType);
-    bool OutputTakesPalette();
+    bool OutputTakesPalette() const;
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
@@ -118,7 +125,7 @@ private:
 
     volatile LONG m_nRefCount = 1;
 
-    // The transform lock; taken before the callback lock.
+    // The transform lock; taken after the store's lock, before the callback lock.
     CCritSec m_csTransform;
 
     ComPtr<IMFSample> m_pHeldSample;
@@ -132,8 +139,11 @@ private:
     // S_OK while the current pair of types may carry frames.
     HRESULT m_hrTypePair = MF_E_TRANSFORM_TYPE_NOT_SET;
 
-    // Raised by the automation interface without the transform lock.
-    volatile LONG m_bFormatChanged = FALSE;
+    // The palette generation whose format change the host has yet to answer
+    // by setting the output type (0: none). Raised by the automation
+    // interface without the transform lock; ended under it, by a set that
+    // began after it was raised.
+    volatile LONG m_lFormatChange = 0;
 
     // How a frame of the input type is copied; chosen when the type is set.
     CFrameCopy m_frameCopy;

@@ -38,7 +38,10 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::get_OutputPalette(VARIANT* /*pVal*/)
     return E_INVALIDARG;
 }
 
-// Takes no transform lock: a frame in progress never holds up the palette.
+// Takes no transform lock and reads no type: a frame in progress (its
+// callback, a hand-off to the owning thread) never holds up the palette.
+// Whether the change concerns the output is decided where the output type is
+// read, under the transform lock (FormatChangePending).
 HRESULT STDMETHODCALLTYPE CMFTCallback::put_OutputPalette(VARIANT newVal)
 {
     if (V_VT(&newVal) != (VT_ARRAY | VT_UI1)) return E_INVALIDARG;
@@ -47,22 +50,22 @@ HRESULT STDMETHODCALLTYPE CMFTCallback::put_OutputPalette(VARIANT newVal)
     HRESULT hr = SafeArrayAccessData(pArray, &pData);
     if (FAILED(hr)) return hr;
 
-    StorePalette(pData, ArrayByteSize(pArray));
-    if (OutputTakesPalette()) RaiseFormatChange();
+    RaiseFormatChange(StorePalette(pData, ArrayByteSize(pArray)));
     SafeArrayUnaccessData(pArray);
     return S_OK;
 }
 
 // Only an 8-bit output carries the palette. Another output goes on as it is,
 // and the palette waits for an 8-bit type.
-bool CMFTCallback::OutputTakesPalette()
+bool CMFTCallback::OutputTakesPalette() const
 {
     GUID subtype = GUID_NULL;
     return m_pOutType && SUCCEEDED(m_pOutType->GetGUID(MF_MT_SUBTYPE, &subtype)) && subtype == MFVideoFormat_RGB8;
 }
 
 // The whole entries the bytes hold, at most a full table; the rest is zeroed.
-void CMFTCallback::StorePalette(const void* pData, ULONGLONG cbData)
+// Returns the palette's generation: 1 for the first one, one more for each.
+LONG CMFTCallback::StorePalette(const void* pData, ULONGLONG cbData)
 {
     const ULONGLONG cWhole = cbData / sizeof(RGBQUAD);
     const UINT cEntries = cWhole < kPaletteEntries ? static_cast<UINT>(cWhole) : kPaletteEntries;
@@ -70,6 +73,7 @@ void CMFTCallback::StorePalette(const void* pData, ULONGLONG cbData)
     std::memset(m_rgbPalette, 0, sizeof(m_rgbPalette));
     if (cEntries) std::memcpy(m_rgbPalette, pData, cEntries * sizeof(RGBQUAD));
     m_bPaletteSet = TRUE;
+    return ++m_lPaletteGeneration;
 }
 
 // An 8-bit type offered after a palette was handed in carries that palette,

@@ -1,10 +1,26 @@
 // The sample pipeline: one input sample held, one output sample produced.
 #include "transform/CMFTCallback.h"
 
+#include "diagnostics/Trace.h"
 #include "diagnostics/TraceFailure.h"
 #include "mf/FrameBufferLock.h"
 
 #include <mfapi.h>
+
+namespace
+{
+// At the verbose level: a frame that did not pass through the callback, and why.
+void TraceFrameFate(IMFSample* pInput, FrameFate fate, HRESULT hr)
+{
+    if (fate == FrameFate::Passed && SUCCEEDED(hr)) return;
+    if (fate == FrameFate::Passed) fate = FrameFate::CopyFailed;
+    LONGLONG rtTime = -1;
+    pInput->GetSampleTime(&rtTime);
+    const char* pszOutcome = FAILED(hr) ? "lost" : hr == S_FALSE ? "dropped" : "passed without the callback";
+    Trace("\nframe at %lld %s: %s (hr = 0x%08lX)\n", rtTime, pszOutcome, FrameFateText(fate),
+          static_cast<unsigned long>(hr));
+}
+}
 
 HRESULT CMFTCallback::OnProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
 {
@@ -33,13 +49,12 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     if (cOutputBufferCount != 1) return E_INVALIDARG;
     if (!pOutputSamples[0].pSample) return E_INVALIDARG;
 
-    if (m_bFormatChanged)
+    CAutoLock lock(m_csTransform);
+    if (FormatChangePending())
     {
         pOutputSamples[0].dwStatus |= MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE;
         return MF_E_TRANSFORM_STREAM_CHANGE;
     }
-
-    CAutoLock lock(m_csTransform);
     if (!m_pHeldSample) return MF_E_TRANSFORM_NEED_MORE_INPUT;
 
     // From here on the input sample is consumed on every path.
@@ -52,6 +67,8 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
 
     IMFSample* pOutput = pOutputSamples[0].pSample;
     HRESULT hr = ProcessFrame(pInput.Get(), pOutput);
+    const FrameFate fate = TakeFrameFate();
+    if (TraceVerboseOn()) TraceFrameFate(pInput.Get(), fate, hr);
     // A dropped frame yields no output; the next one carries the discontinuity.
     if (hr == S_FALSE) return MF_E_TRANSFORM_NEED_MORE_INPUT;
     if (FAILED(hr)) return hr;

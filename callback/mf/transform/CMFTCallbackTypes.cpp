@@ -114,13 +114,15 @@ HRESULT CMFTCallback::OnSetOutputType(DWORD dwOutputStreamID, IMFMediaType* pTyp
     }
     // A pending format change asks the host for a new output type while the
     // sample waits; that is the one change allowed with a sample held.
-    if (m_pHeldSample && !m_bFormatChanged) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
+    if (m_pHeldSample && !FormatChangePending()) return MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING;
+    // The change this set answers; a palette put from here on asks again.
+    const LONG lAnswered = PendingFormatChange();
     BOOL bFlip = m_bFlip;
     RETURN_IF_FAILED(CheckOutputType(pType, &bFlip));
     if (dwFlags & MFT_SET_TYPE_TEST_ONLY) return S_OK;
     RETURN_IF_FAILED(ApplyOutputType(pType, bFlip));
 
-    InterlockedExchange(&m_bFormatChanged, FALSE);
+    InterlockedCompareExchange(&m_lFormatChange, 0, lAnswered);
     return S_OK;
 }
 
