@@ -9,8 +9,9 @@
 set -uo pipefail
 BIN="$1"
 RUNNER="$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run.sh"
+source "$(dirname "$0")/../../scripts/lib/private-prefix.sh" "runner-$$"
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"; wineserver -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
 
 # name | fixture | a line the runner's output must hold
 cases=(

@@ -194,11 +194,12 @@ TEST_F(PipelineTest, FormatChangeHoldsTheSampleUntilTheOutputTypeIsSetAgain)
     ComPtr<IMFTransform> pTransform;
     ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)));
     m_pTransform = pTransform;
-    Negotiate(MFVideoFormat_RGB32, 8, 8);
-    ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(256, 4)).Get(), 0));
+    // Only an 8-bit output asks for a format change (a new palette).
+    Negotiate(MFVideoFormat_RGB8, 8, 8);
+    ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 4)).Get(), 0));
     static_cast<CMFTCallback*>(pTransform.Get())->RaiseFormatChange(1);
 
-    ComPtr<IMFSample> pOut = MakeEmptySample(256);
+    ComPtr<IMFSample> pOut = MakeEmptySample(64);
     for (int i = 0; i < 2; ++i)
     {
         MFT_OUTPUT_DATA_BUFFER buffer = {};
@@ -217,9 +218,9 @@ TEST_F(PipelineTest, FormatChangeHoldsTheSampleUntilTheOutputTypeIsSetAgain)
     EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, Deliver(pOut.Get()));
     ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pType.Get(), 0));
     ASSERT_EQ(S_OK, Deliver(pOut.Get()));
-    EXPECT_EQ(PatternBytes(256, 4), SampleBytes(pOut.Get()));
+    EXPECT_EQ(PatternBytes(64, 4), SampleBytes(pOut.Get()));
     // Without a pending change the held sample blocks a new type again.
-    ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(256, 5)).Get(), 0));
+    ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 5)).Get(), 0));
     EXPECT_EQ(MF_E_TRANSFORM_CANNOT_CHANGE_MEDIATYPE_WHILE_PROCESSING, m_pTransform->SetOutputType(0, pType.Get(), 0));
 }
 
