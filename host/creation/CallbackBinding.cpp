@@ -17,7 +17,9 @@ HRESULT BindCallback(IMFTransform* pTransform, IUnknown* pCallback, bool bCallIn
     pAttributes->LockStore();
     hr = pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread ? 1 : 0);
     if (SUCCEEDED(hr)) hr = pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback);
-    pAttributes->UnlockStore();
+    // The group's change is handled at the unlock: a bind that cannot work fails there.
+    const HRESULT hrUnlock = pAttributes->UnlockStore();
+    if (SUCCEEDED(hr)) hr = hrUnlock;
     if (FAILED(hr)) return ReportFailure(hr, "binding the callback object through the attribute store failed");
     return S_OK;
 }

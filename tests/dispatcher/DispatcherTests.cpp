@@ -467,11 +467,14 @@ TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
     EXPECT_EQ(kStamp, SampleBytes(m_pSample.Get())[0]) << "the late call worked on the frame it was given";
 }
 
-// A top-level window of the owner, never shown.
-TEST_F(DispatcherTest, HiddenWindowIsNeverShown)
+// A message-only window of the owner, never shown: it needs no desktop.
+TEST_F(DispatcherTest, HiddenWindowIsMessageOnly)
 {
     const HWND hWnd = m_pPS->Window();
-    EXPECT_EQ(GetDesktopWindow(), GetAncestor(hWnd, GA_PARENT));
+    HWND hFound = nullptr;
+    while ((hFound = FindWindowExA(HWND_MESSAGE, hFound, kClassName, nullptr)) && hFound != hWnd) {}
+    EXPECT_EQ(hWnd, hFound) << "among the message-only windows";
+    EXPECT_NE(GetDesktopWindow(), GetAncestor(hWnd, GA_PARENT));
     EXPECT_FALSE(IsWindowVisible(hWnd));
     char title[32] = "";
     GetWindowTextA(hWnd, title, sizeof(title));

@@ -105,11 +105,9 @@ void RememberWindow(WindowEntry* pEntry, HWND hWnd)
     InterlockedIncrement(&g_cWindows);
 }
 
-// A top-level window that is never shown. Not a message-only one, which would
-// need no desktop: under Wine 8 such windows, made and destroyed by several
-// processes of one prefix at once, left those processes hanging and the
-// prefix's server gone. Without a desktop only the owning thread's mode is
-// lost. *phr: why it could not be made.
+// A message-only window: it needs no desktop, so a service, a session without
+// one or a prefix without a display driver can still hand calls over.
+// *phr: why it could not be made.
 HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
 {
     CAutoLock lock(WindowClassLock());
@@ -130,8 +128,8 @@ HWND CreateDispatcherWindow(HMODULE hInstance, HRESULT* phr)
         RegisterClassA(&wc);
     }
     SetLastError(ERROR_SUCCESS);
-    const HWND hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, nullptr, nullptr, hInstance, nullptr);
+    const HWND hWnd = CreateWindowExA(0, kClassName, kWindowTitle, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      hInstance, nullptr);
     *phr = hWnd ? S_OK : LastErrorResult();
     if (!hWnd)
     {
