@@ -12,14 +12,16 @@
 #   each one is.
 # - Once more, saying so, only for what Wine does to a program and names: the
 #   Wine process dies of a signal (a Windows exception never ends it so: its
-#   code becomes the exit status), the prefix's wineserver goes away while the
-#   program runs (the process then stays, its threads waiting for good), or
+#   code becomes the exit status), the prefix's wineserver crashes while the
+#   program runs (the process then stays, its threads waiting for good; the
+#   server's parent wrote down the signal, lib/start-wine-services.sh), or
 #   Wine cannot start the process and says why (table below) before the
 #   program has said a word. Each such rerun is
 #   a line in the file QX_RERUN_LOG (if set), which scripts/test.sh counts in
 #   the lane's summary; a program that needs a second one there fails, and so
 #   does one whose rerun needs it again.
 source "$(dirname "$0")/lib/wine-env.sh"
+source "$(dirname "$0")/lib/server-ends.sh"
 [ -t 1 ] && exec wine "$@"
 # Wine names a failed start in its channel "virtual", silent with -all.
 [ -z "${QX_WINEDEBUG:-}" ] && export WINEDEBUG=-all,err+virtual
@@ -99,17 +101,23 @@ show_unix_threads() {
   done
 }
 
-# The wineserver of the prefix: the process whose working folder is the
-# server folder that Wine names after the prefix's device and inode.
-server_pid() {
-  local want proc comm
-  want="server-$(stat -Lc '%d %i' "$WINEPREFIX" 2>/dev/null | awk '{ printf "%x-%x", $1, $2 }')"
-  for proc in /proc/[0-9]*; do
-    { read -r comm <"$proc/comm"; } 2>/dev/null || continue
-    [[ "$comm" == wineserver* ]] || continue
-    [ "$(basename "$(readlink "$proc/cwd" 2>/dev/null)")" = "$want" ] && { echo "${proc#/proc/}"; return 0; }
+# What became of the prefix's server that went away. Dying of a fault signal
+# is a crash of Wine's own; any other end was brought about by something, and
+# a server that no parent watched cannot say how it ended: both fail.
+CRASH_SIGNALS=" 4 6 7 8 11 "  # SIGILL SIGABRT SIGBUS SIGFPE SIGSEGV
+server_gone_verdict() {
+  local gone="$1" now="$2" end
+  for _ in $(seq 20); do
+    end="$(qx_server_end "$gone")"
+    [ -n "$end" ] && break
+    sleep 0.1
   done
-  return 0
+  if [[ "$end" == signal* ]] && [[ "$CRASH_SIGNALS" == *" ${end#signal } "* ]]; then
+    echo "rerun: the prefix's wineserver (pid $gone) crashed ($end) while the program ran"
+    return
+  fi
+  echo "wine-run: the prefix's wineserver (pid $gone) went away while the program ran (${end:-how it ended was not recorded}; now: ${now:-none}): not Wine's crash, failed" >>"$log"
+  echo failed
 }
 
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
@@ -128,17 +136,17 @@ start_failure() {
 run_once() {
   start_program "$@"
   local summary_at="" size=0 size_now changed_at=$SECONDS server checked_at=$SECONDS server_now
-  server="$(server_pid)"
+  server="$(qx_server_pid)"
   while kill -0 "$pid" 2>/dev/null && [ ! -s "$ended" ]; do
     # Without its server the process can never end: each thread of it ends
     # at its next request, one that waits on a lock of its own never does.
     if [ -n "$server" ] && [ $((SECONDS - checked_at)) -ge 5 ]; then
       checked_at=$SECONDS
-      server_now="$(server_pid)"
+      server_now="$(qx_server_pid)"
       if [ "$server_now" != "$server" ] && kill -0 "$pid" 2>/dev/null && [ ! -s "$ended" ]; then
         show_threads >>"$log"
         end_program
-        rc=125 verdict="rerun: the prefix's wineserver (pid $server) went away while the program ran (now: ${server_now:-none})"
+        rc=125 verdict="$(server_gone_verdict "$server" "$server_now")"
         return
       fi
     fi
@@ -170,10 +178,15 @@ run_once() {
     rc=$CRASH_STATUS verdict=failed
   elif [ "$how" = signal ]; then
     rc=$((128 + code)) verdict="rerun: the Wine process died of signal $code"
+  elif [ "$code" -eq 0 ] && { [ -z "$quiet_limit" ] || has_summary; }; then
+    verdict=passed
+  elif [ -n "$server" ] && server_now="$(qx_server_pid)" && [ "$server_now" != "$server" ]; then
+    rc=125 verdict="$(server_gone_verdict "$server" "$server_now")"
   elif [ "$code" -ne 0 ] && [ -n "$quiet_limit" ] && said_nothing && text="$(start_failure)"; then
     verdict="rerun: Wine could not start the process (\"$text\")"
   elif [ "$code" -eq 0 ]; then
-    verdict=passed
+    echo "wine-run: the test program ended with status 0 before its test summary: failed" >>"$log"
+    rc=1 verdict=failed
   else
     verdict=failed
   fi

@@ -9,6 +9,7 @@
 set -uo pipefail
 BIN="$1"
 RUNNER="$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run.sh"
+LIB="$(cd "$(dirname "$0")/../../scripts/lib" && pwd)"
 source "$(dirname "$0")/../../scripts/lib/private-prefix.sh" "runner-$$"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"; wineserver -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
@@ -101,5 +102,65 @@ for count in 1 3; do
     echo "$out"
     status=1
   fi
+done
+
+# The prefix's wineserver dies of a fault signal while the program waits (as
+# Wine 8's dies of SIGSEGV now and then under a parallel run): the program is
+# run once more, and that is counted. SIGBUS stands in for the crash: the
+# server's own handler turns a SIGSEGV sent from outside into "exit 1". A server that something ends (here `wineserver -k`) is no
+# crash: the program fails and is not run again.
+when_waiting() {
+  local runs="$1" count="$2"
+  shift 2
+  for _ in $(seq 600); do
+    [ "$(cat "$runs" 2>/dev/null)" = "$count" ] && { sleep 0.5; "$@"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+source "$LIB/server-ends.sh"
+crash_server() { kill -BUS "$(qx_server_pid)"; }
+runs="$scratch/server.runs"
+reruns="$scratch/server.reruns"
+: >"$reruns"
+for count in 1 3; do
+  QX_FIXTURE_RUNS="Z:$runs" QX_RERUN_LOG="$reruns" QX_QUIET_LIMIT=90 \
+    bash "$RUNNER" runner_killed_once.exe >"$scratch/server.out" 2>&1 &
+  runner_pid=$!
+  if [ "$count" = 1 ]; then
+    when_waiting "$runs" "$count" crash_server || echo "(the fixture did not start)"
+  else
+    when_waiting "$runs" "$count" wineserver -k || echo "(the fixture did not start)"
+  fi
+  wait "$runner_pid"
+  rc=$?
+  out="$(cat "$scratch/server.out")"
+  verdict="$(grep -E '^wine-run: ' <<<"$out" | tr '\n' ' ')"
+  problems=()
+  if [ "$count" = 1 ]; then
+    name="the wineserver crashes: run once more, counted"
+    [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
+    [ "$(cat "$runs")" = 2 ] || problems+=("run $(cat "$runs") times, not twice")
+    grep -qF "crashed (signal 7) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
+    grep -qF "; running it once more (counted)" <<<"$out" || problems+=("no line saying it ran once more")
+  else
+    name="the wineserver is ended by something: failed, not run again"
+    [ "$rc" -ne 0 ] || problems+=("the runner passed it")
+    [ "$(cat "$runs")" = 3 ] || problems+=("run $(cat "$runs") times in all, not 3")
+    [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
+    # Whether the server or the program is seen to go first, the runner says why it failed.
+    grep -qE "^wine-run: .*(went away while the program ran \(exit 0|ended with status 0 before its test summary)" <<<"$out" \
+      || problems+=("no line saying why it failed")
+  fi
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok [$name] (status $rc, rerun log: $(tr '\n' ' ' <"$reruns")): $verdict"
+  else
+    printf 'FAIL [%s]: %s\n' "$name" "${problems[*]}"
+    echo "$out"
+    status=1
+  fi
+  # A watched server again for what follows (the crash left one that a client started).
+  wineserver -w
+  source "$LIB/start-wine-services.sh"
 done
 exit "$status"
