@@ -121,6 +121,7 @@ server_gone_verdict() {
 }
 
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
+began_tests() { grep -qE '^\[==========\] Running [0-9]+ tests?' "$log"; }
 # Wine's own diagnostics are no output of the program.
 said_nothing() { ! grep -qvE '^([0-9a-f]+:)?(err|warn|fixme|trace):|^wine: ' "$log"; }
 start_failure() {
@@ -178,14 +179,14 @@ run_once() {
     rc=$CRASH_STATUS verdict=failed
   elif [ "$how" = signal ]; then
     rc=$((128 + code)) verdict="rerun: the Wine process died of signal $code"
-  elif [ "$code" -eq 0 ] && { [ -z "$quiet_limit" ] || has_summary; }; then
+  elif [ "$code" -eq 0 ] && { ! began_tests || has_summary; }; then
     verdict=passed
   elif [ -n "$server" ] && server_now="$(qx_server_pid)" && [ "$server_now" != "$server" ]; then
     rc=125 verdict="$(server_gone_verdict "$server" "$server_now")"
   elif [ "$code" -ne 0 ] && [ -n "$quiet_limit" ] && said_nothing && text="$(start_failure)"; then
     verdict="rerun: Wine could not start the process (\"$text\")"
   elif [ "$code" -eq 0 ]; then
-    echo "wine-run: the test program ended with status 0 before its test summary: failed" >>"$log"
+    echo "wine-run: the program ended with status 0 before its test summary: failed" >>"$log"
     rc=1 verdict=failed
   else
     verdict=failed
