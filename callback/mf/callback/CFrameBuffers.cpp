@@ -9,9 +9,9 @@
 HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
 {
     Frame frame;
-    HRESULT hr = MFCreateSample(&frame.pSample);
+    HRESULT hr = MFCreateSample(frame.pSample.put());
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, &frame.pBuffer))) return hr;
+    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, frame.pBuffer.put()))) return hr;
     if (bZeroed)
     {
         CBufferLock lock(frame.pBuffer.Get());

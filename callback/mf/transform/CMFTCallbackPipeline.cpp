@@ -110,8 +110,8 @@ HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
     if (!pSample) return E_POINTER;
     DWORD cBuffers = 0;
     RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
-    if (cBuffers == 1) return pSample->GetBufferByIndex(0, &pBuffer);
-    return pSample->ConvertToContiguousBuffer(&pBuffer);
+    if (cBuffers == 1) return pSample->GetBufferByIndex(0, pBuffer.put());
+    return pSample->ConvertToContiguousBuffer(pBuffer.put());
 }
 }
 
@@ -133,14 +133,14 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     }
 
     ComPtr<IMFSample> pWork;
-    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, &pWork));
+    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, pWork.put()));
     // The rows are put into the output's order on the way in: the callback
     // sees the picture as the host will.
     RETURN_IF_FAILED(
         CopyFrame(pInBuffer.Get(), bInTopDown, m_frames.BufferOf(pWork.Get()), bOutTopDown, FrameTarget::Private));
 
     ComPtr<IMFSample> pFrame;
-    const HRESULT hr = DeliverToCallback(pWork.Get(), &pFrame);
+    const HRESULT hr = DeliverToCallback(pWork.Get(), pFrame.put());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
     // The frame that goes on is one of the stage's own buffers.
