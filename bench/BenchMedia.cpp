@@ -26,7 +26,7 @@ ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown)
 {
     const UINT32 rowBytes = RowBytes(size);
     ComPtr<IMFMediaType> pType;
-    MFCreateMediaType(&pType);
+    MFCreateMediaType(pType.put());
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     pType->SetGUID(MF_MT_SUBTYPE, *size.pSubtype);
     pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(size.width) << 32) | size.height);
@@ -40,8 +40,8 @@ ComPtr<IMFSample> MakeBenchSample(DWORD cb)
 {
     ComPtr<IMFSample> pSample;
     ComPtr<IMFMediaBuffer> pBuffer;
-    MFCreateSample(&pSample);
-    MFCreateMemoryBuffer(cb, &pBuffer);
+    MFCreateSample(pSample.put());
+    MFCreateMemoryBuffer(cb, pBuffer.put());
     CBufferLock lock(pBuffer.Get());
     if (SUCCEEDED(lock.Lock())) std::memset(lock.Data(), 0x5A, cb);
     pBuffer->SetCurrentLength(cb);
@@ -58,7 +58,7 @@ int IterationsFor(DWORD cbFrame)
 ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip)
 {
     ComPtr<IMFTransform> pTransform;
-    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform))))
+    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()))))
         return {};
     ComPtr<IMFMediaType> pType = MakeBenchType(size);
     pTransform->SetInputType(0, pType.Get(), 0);

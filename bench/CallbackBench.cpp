@@ -22,7 +22,7 @@ const int kHandOffFrames = 4000;
 void BindNoOp(IMFTransform* pTransform, UINT32 bCallInSameThread)
 {
     ComPtr<IMFAttributes> pStore;
-    if (FAILED(pTransform->GetAttributes(&pStore))) return;
+    if (FAILED(pTransform->GetAttributes(pStore.put()))) return;
     NoOpCallback* pCallback = new (std::nothrow) NoOpCallback();
     if (!pCallback) return;
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, bCallInSameThread);

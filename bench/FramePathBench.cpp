@@ -76,7 +76,7 @@ void Bind(IMFTransform* pTransform, const Mode& mode, BenchOwnerThread& owner)
 {
     if (!mode.bBound) return;
     ComPtr<IMFAttributes> pStore;
-    if (FAILED(pTransform->GetAttributes(&pStore))) return;
+    if (FAILED(pTransform->GetAttributes(pStore.put()))) return;
     auto bind = [&] {
         BenchCallback* pCallback = new (std::nothrow) BenchCallback(mode.answers, mode.bRead);
         if (!pCallback) return;
@@ -91,7 +91,7 @@ void Bind(IMFTransform* pTransform, const Mode& mode, BenchOwnerThread& owner)
 void ReadSample(IMFSample* pSample)
 {
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(pSample->ConvertToContiguousBuffer(&pBuffer))) return;
+    if (FAILED(pSample->ConvertToContiguousBuffer(pBuffer.put()))) return;
     CBufferLock lock(pBuffer.Get());
     if (SUCCEEDED(lock.Lock())) BenchCallback::ReadFrame(lock.Data(), static_cast<LONG>(lock.MaxLength()));
 }
@@ -301,7 +301,7 @@ const Mode* FindMode(const char* name)
 ComPtr<IMFTransform> MakeLayoutTransform(const FrameSize& size, bool bInTopDown, bool bOutTopDown, DWORD* pcbFrame)
 {
     ComPtr<IMFTransform> pTransform;
-    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)))
+    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())))
         || FAILED(pTransform->SetInputType(0, MakeBenchType(size, bInTopDown).Get(), 0))
         || FAILED(pTransform->SetOutputType(0, MakeBenchType(size, bOutTopDown).Get(), 0)))
         return {};
@@ -317,14 +317,14 @@ ComPtr<IMFSample> MakeHostSample(const FrameSize& size, const HostLayout& layout
     ComPtr<IMFMediaBuffer> pBuffer;
     ComPtr<IMFSample> pSample;
     if (FAILED(MFCreate2DMediaBuffer(size.width + layout.padPixels, size.height, size.pSubtype->Data1, !bTopDown,
-                                     &pBuffer))
-        || FAILED(MFCreateSample(&pSample)))
+                                     pBuffer.put()))
+        || FAILED(MFCreateSample(pSample.put())))
         return {};
     ComPtr<IMF2DBuffer2> p2D;
     BYTE *pScan0 = nullptr, *pStart = nullptr;
     LONG lPitch = 0;
     DWORD cb = 0;
-    if (FAILED(pBuffer->QueryInterface(IID_PPV_ARGS(&p2D)))
+    if (FAILED(pBuffer->QueryInterface(IID_PPV_ARGS(p2D.put())))
         || FAILED(p2D->Lock2DSize(MF2DBuffer_LockFlags_Write, &pScan0, &lPitch, &pStart, &cb)))
         return {};
     std::memset(pStart, 0x5A, cb);
@@ -340,7 +340,7 @@ LONG PitchOf(IMFSample* pSample)
     ComPtr<IMF2DBuffer> p2D;
     BYTE* pScan0 = nullptr;
     LONG lPitch = 0;
-    if (FAILED(pSample->GetBufferByIndex(0, &pBuffer)) || FAILED(pBuffer->QueryInterface(IID_PPV_ARGS(&p2D)))
+    if (FAILED(pSample->GetBufferByIndex(0, pBuffer.put())) || FAILED(pBuffer->QueryInterface(IID_PPV_ARGS(p2D.put())))
         || FAILED(p2D->Lock2D(&pScan0, &lPitch)))
         return 0;
     p2D->Unlock2D();

@@ -28,14 +28,14 @@ bool RowsInside(const FramePlane& plane, UINT32 cbRow, UINT32 cRows, const BYTE*
 HRESULT CFrameBufferLock::Lock(UINT32 cbRow, UINT32 cRows, bool bTopDown)
 {
     if (m_bLocked || cbRow == 0 || cRows == 0 || cbRow > 0x7FFFFFFF) return E_UNEXPECTED;
-    if (SUCCEEDED(m_pBuffer->QueryInterface(IID_PPV_ARGS(&m_p2D)))) return Lock2D(cbRow, cRows);
+    if (SUCCEEDED(m_pBuffer->QueryInterface(IID_PPV_ARGS(m_p2D.put())))) return Lock2D(cbRow, cRows);
     return LockContiguous(cbRow, cRows, bTopDown);
 }
 
 HRESULT CFrameBufferLock::Lock2D(UINT32 cbRow, UINT32 cRows)
 {
     ComPtr<IMF2DBuffer2> p2D2;
-    if (SUCCEEDED(m_p2D->QueryInterface(IID_PPV_ARGS(&p2D2))))
+    if (SUCCEEDED(m_p2D->QueryInterface(IID_PPV_ARGS(p2D2.put()))))
     {
         // The one lock that says where the buffer's memory ends.
         const MF2DBuffer_LockFlags flags =

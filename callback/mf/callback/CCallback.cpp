@@ -121,7 +121,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     {
         // The last frame goes on from its own buffer and stays as it was.
         ComPtr<IMFSample> pLast;
-        RETURN_IF_FAILED(m_frames.GetLast(&pLast));
+        RETURN_IF_FAILED(m_frames.GetLast(pLast.put()));
         *ppFrame = pLast.Detach();
         return S_OK;
     }

@@ -28,9 +28,9 @@ void CFrameBuffers::Frame::Swap(Frame& other) noexcept
 HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
 {
     Frame frame;
-    HRESULT hr = MFCreateSample(&frame.pSample);
+    HRESULT hr = MFCreateSample(frame.pSample.put());
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, &frame.pBuffer))) return hr;
+    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, frame.pBuffer.put()))) return hr;
     DWORD cbMax = 0;
     if (FAILED(hr = frame.pBuffer->Lock(&frame.pData, &cbMax, nullptr)))
     {

@@ -6,6 +6,7 @@
 #include "callback/CTransformPS.h"
 #include "diagnostics/TraceFailure.h"
 #include "settings/SettingsRegistry.h"
+#include "util/StoreLock.h"
 
 #include <new>
 
@@ -18,10 +19,10 @@ namespace
 void QueryUserCallback(IUnknown* pObject, ComPtr<IQxVUserCallback>& pCallback, ComPtr<IQxVUserCallback2>& pCallback2)
 {
     const bool bSecondFirst = sizeof(void*) == 8;
-    if (bSecondFirst && SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&pCallback2))))
+    if (bSecondFirst && SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(pCallback2.put()))))
         return;
-    if (SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&pCallback)))) return;
-    if (!bSecondFirst) pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&pCallback2));
+    if (SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(pCallback.put())))) return;
+    if (!bSecondFirst) pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(pCallback2.put()));
 }
 }
 
@@ -38,7 +39,7 @@ HRESULT CCallback::EnsureStore()
 {
     if (m_pSettings) return S_OK;
     ComPtr<MyAttributes> pStore;
-    RETURN_IF_FAILED(MyAttributes::CreateInstance(2, &pStore));
+    RETURN_IF_FAILED(MyAttributes::CreateInstance(2, pStore.put()));
     m_pSettings = std::move(pStore);
     m_pSettings->SetCallback(this);
     return ResetToDefaults();
@@ -48,10 +49,12 @@ HRESULT CCallback::EnsureStore()
 HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 {
     if (!m_pSettings) return E_NOTIMPL;
-    m_pSettings->LockStore();
-    HRESULT hr = m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
-    if (SUCCEEDED(hr)) hr = m_pSettings->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
-    m_pSettings->UnlockStore();
+    HRESULT hr = S_OK;
+    {
+        CStoreLock storeLock(m_pSettings.Get());
+        hr = m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+        if (SUCCEEDED(hr)) hr = m_pSettings->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
+    }
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -109,16 +112,15 @@ struct CCallback::SettingsRead
 // own, and a Set that comes after the mark is cleared notifies again.
 void CCallback::ReadSettings(SettingsRead* pRead)
 {
-    const bool bLocked = SUCCEEDED(m_pSettings->LockStore());
+    CStoreLock storeLock(m_pSettings.Get());
     m_pSettings->ClearChanged();
     pRead->lGeneration = InterlockedIncrement(&m_lSettingsReads);
     if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
-                                       reinterpret_cast<void**>(&pRead->pObject))))
+                                       reinterpret_cast<void**>(pRead->pObject.put()))))
         pRead->pObject.Reset();
     UINT32 bCallInSameThread = TRUE;
     if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread))) bCallInSameThread = TRUE;
     pRead->bCallInSameThread = bCallInSameThread != 0;
-    if (bLocked) m_pSettings->UnlockStore();
 }
 
 HRESULT CCallback::OnAttributesChanged()

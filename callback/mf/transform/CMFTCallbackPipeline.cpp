@@ -111,8 +111,8 @@ HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
     if (!pSample) return E_POINTER;
     DWORD cBuffers = 0;
     RETURN_IF_FAILED(pSample->GetBufferCount(&cBuffers));
-    if (cBuffers == 1) return pSample->GetBufferByIndex(0, &pBuffer);
-    return pSample->ConvertToContiguousBuffer(&pBuffer);
+    if (cBuffers == 1) return pSample->GetBufferByIndex(0, pBuffer.put());
+    return pSample->ConvertToContiguousBuffer(pBuffer.put());
 }
 }
 
@@ -141,7 +141,7 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     // before the callback runs.
     ComPtr<IMFSample> pWork;
     FramePlane work;
-    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, &pWork));
+    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, pWork.put()));
     RETURN_IF_FAILED(m_frames.PlaneOf(pWork.Get(), cbRow, cRows, bOutTopDown, &work));
     RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, bInTopDown));
     m_frameCopy.Copy(work, inputLock.Plane(), FrameTarget::Private);
@@ -149,7 +149,7 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     m_frames.BufferOf(pWork.Get())->SetCurrentLength(m_frameCopy.FrameBytes());
 
     ComPtr<IMFSample> pFrame;
-    const HRESULT hr = DeliverToCallback(pWork.Get(), &pFrame);
+    const HRESULT hr = DeliverToCallback(pWork.Get(), pFrame.put());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
     // The frame that goes on is one of the stage's own buffers.
