@@ -133,18 +133,18 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     }
 
     ComPtr<IMFSample> pWork;
-    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, pWork.put()));
+    RETURN_IF_FAILED(GetWorkingFrame(m_inFormat.cbImage, pWork.put()));
     // The rows are put into the output's order on the way in: the callback
     // sees the picture as the host will.
     RETURN_IF_FAILED(
-        CopyFrame(pInBuffer.Get(), bInTopDown, m_frames.BufferOf(pWork.Get()), bOutTopDown, FrameTarget::Private));
+        CopyFrame(pInBuffer.Get(), bInTopDown, FrameBufferOf(pWork.Get()), bOutTopDown, FrameTarget::Private));
 
     ComPtr<IMFSample> pFrame;
-    const HRESULT hr = DeliverToCallback(pWork.Get(), pFrame.put());
+    const HRESULT hr = DeliverToCallback(m_outFormat, pWork.Get(), pFrame.put());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
     // The frame that goes on is one of the stage's own buffers.
-    IMFMediaBuffer* pFrameBuffer = m_frames.BufferOf(pFrame.Get());
+    IMFMediaBuffer* pFrameBuffer = FrameBufferOf(pFrame.Get());
     RETURN_HR_IF(E_UNEXPECTED, !pFrameBuffer);
     RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
     return CopyFrame(pFrameBuffer, bOutTopDown, pOutBuffer.Get(), bOutTopDown, FrameTarget::Host);
