@@ -2,13 +2,11 @@
 // settings-change handler and the registry.
 #include "callback/CCallback.h"
 
-#include "Module.h"
-#include "callback/CTransformPS.h"
 #include "diagnostics/TraceFailure.h"
 #include "settings/SettingsRegistry.h"
 #include "util/StoreLock.h"
 
-#include <new>
+#include <utility>
 
 namespace
 {
@@ -90,12 +88,7 @@ struct CCallback::ReleasedBindings
     ComPtr<IQxVUserCallback2> pCallback2;
     ComPtr<IQxVUserCallback> pPending;
     ComPtr<IQxVUserCallback2> pPending2;
-    CTransformPS* pDispatcher = nullptr;
-
-    ~ReleasedBindings()
-    {
-        if (pDispatcher) pDispatcher->Release();
-    }
+    ComPtr<CTransformPS> pDispatcher;
 };
 
 // What the store held when the handler read it, and when that was.
@@ -144,7 +137,7 @@ HRESULT CCallback::OnAttributesChanged()
     if (!pObject || pObject != m_pLastCallbackObj)
     {
         hr = BindCallbackObject(pObject, &released);
-        bNewDispatcher = m_pTransformPS && m_pTransformPS != released.pDispatcher;
+        bNewDispatcher = m_pTransformPS && m_pTransformPS.Get() != released.pDispatcher.Get();
     }
     if (m_pTransformPS)
     {
@@ -195,8 +188,7 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
         return S_OK;
     }
 
-    pReleased->pDispatcher = m_pTransformPS;
-    m_pTransformPS = nullptr;
+    pReleased->pDispatcher = std::move(m_pTransformPS);
     pReleased->pCallback = std::move(m_pUserCallback);
     pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return S_OK;
@@ -211,15 +203,12 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
 
     // The binding thread owns the new dispatcher. Without one there is no
     // callback at all rather than a half-bound one.
-    m_pTransformPS = new (std::nothrow) CTransformPS(g_hModule);
-    if (!m_pTransformPS)
-    {
-        pReleased->pPending = std::move(m_pUserCallback);
-        pReleased->pPending2 = std::move(m_pUserCallback2);
-        m_pLastCallbackObj = nullptr;
-        Trace("\nCCallback.OnAttributesChanged: no memory for the dispatcher; the callback is not bound");
-        return E_OUTOFMEMORY;
-    }
-    m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
-    return S_OK;
+    ComPtr<CTransformPS> pNone;
+    const HRESULT hr = ReplaceDispatcher(pNone);
+    if (SUCCEEDED(hr)) return S_OK;
+    pReleased->pPending = std::move(m_pUserCallback);
+    pReleased->pPending2 = std::move(m_pUserCallback2);
+    m_pLastCallbackObj = nullptr;
+    Trace("\nCCallback.OnAttributesChanged: no memory for the dispatcher; the callback is not bound");
+    return hr;
 }

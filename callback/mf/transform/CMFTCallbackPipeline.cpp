@@ -141,20 +141,20 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     // before the callback runs.
     ComPtr<IMFSample> pWork;
     FramePlane work;
-    RETURN_IF_FAILED(m_frames.GetWorking(m_inFormat.cbImage, pWork.put()));
-    RETURN_IF_FAILED(m_frames.PlaneOf(pWork.Get(), cbRow, cRows, bOutTopDown, &work));
+    RETURN_IF_FAILED(GetWorkingFrame(m_inFormat.cbImage, pWork.put()));
+    RETURN_IF_FAILED(FramePlaneOf(pWork.Get(), cbRow, cRows, bOutTopDown, &work));
     RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, bInTopDown));
     m_frameCopy.Copy(work, inputLock.Plane(), FrameTarget::Private);
     inputLock.Unlock();
-    m_frames.BufferOf(pWork.Get())->SetCurrentLength(m_frameCopy.FrameBytes());
+    FrameBufferOf(pWork.Get())->SetCurrentLength(m_frameCopy.FrameBytes());
 
     ComPtr<IMFSample> pFrame;
-    const HRESULT hr = DeliverToCallback(pWork.Get(), pFrame.put());
+    const HRESULT hr = DeliverToCallback(m_outFormat, pWork.Get(), pFrame.put());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
     // The frame that goes on is one of the stage's own buffers.
     FramePlane frame;
-    RETURN_IF_FAILED(m_frames.PlaneOf(pFrame.Get(), cbRow, cRows, bOutTopDown, &frame));
+    RETURN_IF_FAILED(FramePlaneOf(pFrame.Get(), cbRow, cRows, bOutTopDown, &frame));
     RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
     return CopyToHost(frame, pOutBuffer.Get(), bOutTopDown);
 }

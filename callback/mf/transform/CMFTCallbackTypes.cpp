@@ -167,9 +167,8 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
 
     m_pInType = pmt;
     m_inFormat = format;
-    m_wInBitCount = format.wBitCount;
     m_frameCopy.SetLayout(format.cbRow, format.cbRow ? format.cbFrame / format.cbRow : 0);
-    m_frames.LetGoOfWorking();  // sized for the previous type
+    LetGoOfWorkingFrame();  // sized for the previous type
     ValidateTypePair();
     return S_OK;
 }
@@ -183,7 +182,7 @@ HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt, BOOL bFlip)
 
     m_pOutType = pmt;
     m_outFormat = format;
-    m_frames.ForgetLast();  // no frame kept for this type yet
+    ForgetLastFrame();  // no frame kept for this type yet
     // Matched already, sizes included: frames may flow whenever an input type is set.
     m_hrTypePair = m_pInType ? S_OK : MF_E_TRANSFORM_TYPE_NOT_SET;
     if (m_pInType) m_bFlip = bFlip;
