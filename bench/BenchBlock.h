@@ -13,7 +13,7 @@ class BenchBlock
 public:
     BenchBlock(DWORD cb, BYTE fill)
     {
-        if (FAILED(MFCreateMemoryBuffer(cb, &m_pBuffer)) || FAILED(m_pBuffer->Lock(&m_pData, nullptr, nullptr)))
+        if (FAILED(MFCreateMemoryBuffer(cb, m_pBuffer.put())) || FAILED(m_pBuffer->Lock(&m_pData, nullptr, nullptr)))
         {
             m_pData = nullptr;
             return;

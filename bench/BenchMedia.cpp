@@ -1,6 +1,7 @@
 #include "BenchMedia.h"
 
 #include "Benchmark.h"
+#include "TurnSamples.h"
 #include "transform/CMFTCallback.h"
 #include "util/BufferLock.h"
 
@@ -25,7 +26,7 @@ ComPtr<IMFMediaType> MakeBenchType(const FrameSize& size, bool bTopDown)
 {
     const UINT32 rowBytes = RowBytes(size);
     ComPtr<IMFMediaType> pType;
-    MFCreateMediaType(&pType);
+    MFCreateMediaType(pType.put());
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     pType->SetGUID(MF_MT_SUBTYPE, *size.pSubtype);
     pType->SetUINT64(MF_MT_FRAME_SIZE, (static_cast<UINT64>(size.width) << 32) | size.height);
@@ -39,8 +40,8 @@ ComPtr<IMFSample> MakeBenchSample(DWORD cb)
 {
     ComPtr<IMFSample> pSample;
     ComPtr<IMFMediaBuffer> pBuffer;
-    MFCreateSample(&pSample);
-    MFCreateMemoryBuffer(cb, &pBuffer);
+    MFCreateSample(pSample.put());
+    MFCreateMemoryBuffer(cb, pBuffer.put());
     CBufferLock lock(pBuffer.Get());
     if (SUCCEEDED(lock.Lock())) std::memset(lock.Data(), 0x5A, cb);
     pBuffer->SetCurrentLength(cb);
@@ -57,7 +58,7 @@ int IterationsFor(DWORD cbFrame)
 ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip)
 {
     ComPtr<IMFTransform> pTransform;
-    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform))))
+    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()))))
         return {};
     ComPtr<IMFMediaType> pType = MakeBenchType(size);
     pTransform->SetInputType(0, pType.Get(), 0);
@@ -87,20 +88,20 @@ bool MeasureFrameAgainstFloor(IMFTransform* pTransform, const FrameSize& size, D
     BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
     FrameFloor floor(cbFrame, RowBytes(size), input.Data(), output.Data());
     if (!floor.IsValid()) return false;
-    std::vector<double> frames, floors;
+    TurnSamples frames, floors;
     const int iterations = IterationsFor(cbFrame);
     for (int i = -5; i < iterations; ++i)
     {
         double frameTime = 0, floorTime = 0;
-        const bool bFloorFirst = i % 2 != 0;
+        const bool bFloorFirst = FloorGoesFirst(i);
         if (bFloorFirst) floorTime = TimeFloor(step, floor, i);
         if (FAILED(TimeOneFrame(pTransform, pInput.Get(), pOutput.Get(), &frameTime))) return false;
         if (!bFloorFirst) floorTime = TimeFloor(step, floor, i);
         if (i < 0) continue;
-        frames.push_back(frameTime);
-        floors.push_back(floorTime);
+        frames.Add(bFloorFirst, i, frameTime);
+        floors.Add(!bFloorFirst, i, floorTime);
     }
-    pResult->frame = Median(frames);
-    pResult->floor = Median(floors);
+    pResult->frame = frames.Figure();
+    pResult->floor = floors.Figure();
     return true;
 }

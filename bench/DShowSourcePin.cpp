@@ -42,7 +42,7 @@ HRESULT DShowSourcePin::Deliver(const BYTE* pFrame, DWORD cbFrame)
 {
     if (!m_pAllocator || !m_pPeerInput) return VFW_E_NOT_CONNECTED;
     ComPtr<IMediaSample> pSample;
-    HRESULT hr = m_pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0);
+    HRESULT hr = m_pAllocator->GetBuffer(pSample.put(), nullptr, nullptr, 0);
     if (FAILED(hr)) return hr;
     BYTE* pData = nullptr;
     if (FAILED(hr = pSample->GetPointer(&pData))) return hr;
@@ -69,7 +69,7 @@ HRESULT DShowSourcePin::MakeAllocator()
 {
     ComPtr<IMemAllocator> pAllocator;
     HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                  reinterpret_cast<void**>(&pAllocator));
+                                  reinterpret_cast<void**>(pAllocator.put()));
     if (FAILED(hr)) return hr;
     ALLOCATOR_PROPERTIES wanted = {}, actual = {};
     wanted.cBuffers = 1;
@@ -88,7 +88,7 @@ STDMETHODIMP DShowSourcePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* /*p
     HRESULT hr = pReceivePin->ReceiveConnection(this, &m_mt);
     if (FAILED(hr)) return hr;
     m_pPeer = pReceivePin;
-    if (SUCCEEDED(hr = pReceivePin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pPeerInput))))
+    if (SUCCEEDED(hr = pReceivePin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(m_pPeerInput.put()))))
         hr = MakeAllocator();
     if (FAILED(hr))
     {

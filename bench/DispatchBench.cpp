@@ -107,7 +107,7 @@ void RunDispatch()
     }
 
     ComPtr<IQxFVCallback> pAutomation;
-    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation))))
+    if (FAILED(CMFTCallback::CreateInstance(nullptr, IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put()))))
         return;
     IDispatch* pDispatch = pAutomation.Get();
     VARIANT result;
@@ -119,7 +119,7 @@ void RunDispatch()
     }
 
     ComPtr<ITypeInfo> pTypeInfo;
-    if (FAILED(pDispatch->GetTypeInfo(0, 0, &pTypeInfo))) return;
+    if (FAILED(pDispatch->GetTypeInfo(0, 0, pTypeInfo.put()))) return;
 
     std::printf("property get, ns per call (median of %d batches of %d calls)\n", kBatches, kCallsPerBatch);
     std::printf("%-24s %12s %12s %16s %8s\n", "member", "vtable ns", "Invoke ns", "ITypeInfo ns", "Invoke/vtable");

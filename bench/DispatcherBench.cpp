@@ -33,7 +33,7 @@ void Run()
     ComPtr<IMFSample> pSample;
     ComPtr<IMFMediaBuffer> pBuffer;
     const DWORD cbFrame = 320 * 240 * 4;
-    if (FAILED(MFCreateSample(&pSample)) || FAILED(MFCreateMemoryBuffer(cbFrame, &pBuffer)))
+    if (FAILED(MFCreateSample(pSample.put())) || FAILED(MFCreateMemoryBuffer(cbFrame, pBuffer.put())))
     {
         std::printf("  no sample\n");
         return;

@@ -29,10 +29,10 @@ const PeerPiece kPieces[] = {
 HRESULT FindPin(IBaseFilter* pFilter, PIN_DIRECTION direction, IPin** ppPin)
 {
     ComPtr<IEnumPins> pEnum;
-    HRESULT hr = pFilter->EnumPins(&pEnum);
+    HRESULT hr = pFilter->EnumPins(pEnum.put());
     if (FAILED(hr)) return hr;
     ComPtr<IPin> pPin;
-    while (pEnum->Next(1, &pPin, nullptr) == S_OK)
+    while (pEnum->Next(1, pPin.put(), nullptr) == S_OK)
     {
         PIN_DIRECTION pinDirection;
         if (SUCCEEDED(pPin->QueryDirection(&pinDirection)) && pinDirection == direction)
@@ -52,7 +52,7 @@ CFramePathPeer::CFramePathPeer()
     {
         ComPtr<IUnknown> pObject;
         if (FAILED(CoCreateInstance(*piece.pClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                    reinterpret_cast<void**>(&pObject))))
+                                    reinterpret_cast<void**>(pObject.put()))))
             missing += std::string(missing.empty() ? "" : ", ") + piece.name;
     }
     m_bAvailable = missing.empty();
@@ -72,13 +72,13 @@ CFramePathPeer::~CFramePathPeer()
 bool CFramePathPeer::BuildGraph(const FrameSize& size)
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  reinterpret_cast<void**>(&m_pGraph));
+                                  reinterpret_cast<void**>(m_pGraph.put()));
     if (FAILED(hr)) return false;
     if (FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&m_pGrabber))))
+                                reinterpret_cast<void**>(m_pGrabber.put()))))
         return false;
     if (FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&m_pRenderer))))
+                                reinterpret_cast<void**>(m_pRenderer.put()))))
         return false;
     m_pSource = DShowSourceFilter::Create();
     if (!m_pSource) return false;
@@ -92,7 +92,7 @@ bool CFramePathPeer::BuildGraph(const FrameSize& size)
     if (!m_pCallback) return false;
 
     ComPtr<ISampleGrabber> pGrabber;
-    if (FAILED(m_pGrabber->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&pGrabber)))) return false;
+    if (FAILED(m_pGrabber->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(pGrabber.put())))) return false;
     AM_MEDIA_TYPE mt = {};
     mt.majortype = MEDIATYPE_Video;
     mt.subtype = size.pSubtype == &MFVideoFormat_RGB24 ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_RGB32;
@@ -106,9 +106,9 @@ bool CFramePathPeer::BuildGraph(const FrameSize& size)
     if (FAILED(m_pGraph->AddFilter(m_pRenderer.Get(), L"renderer"))) return false;
 
     ComPtr<IPin> pGrabberIn, pGrabberOut, pRendererIn;
-    if (FAILED(FindPin(m_pGrabber.Get(), PINDIR_INPUT, &pGrabberIn))) return false;
-    if (FAILED(FindPin(m_pGrabber.Get(), PINDIR_OUTPUT, &pGrabberOut))) return false;
-    if (FAILED(FindPin(m_pRenderer.Get(), PINDIR_INPUT, &pRendererIn))) return false;
+    if (FAILED(FindPin(m_pGrabber.Get(), PINDIR_INPUT, pGrabberIn.put()))) return false;
+    if (FAILED(FindPin(m_pGrabber.Get(), PINDIR_OUTPUT, pGrabberOut.put()))) return false;
+    if (FAILED(FindPin(m_pRenderer.Get(), PINDIR_INPUT, pRendererIn.put()))) return false;
     if (FAILED(hr = m_pGraph->ConnectDirect(m_pSource->Pin(), pGrabberIn.Get(), nullptr)))
     {
         std::printf("  peer: source to grabber failed 0x%08lx\n", static_cast<unsigned long>(hr));
@@ -127,9 +127,9 @@ bool CFramePathPeer::BuildGraph(const FrameSize& size)
 
     // No clock: the renderer passes every sample on at once.
     ComPtr<IMediaFilter> pGraphFilter;
-    if (SUCCEEDED(m_pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pGraphFilter))))
+    if (SUCCEEDED(m_pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(pGraphFilter.put()))))
         pGraphFilter->SetSyncSource(nullptr);
-    if (FAILED(m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)))) return false;
+    if (FAILED(m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(m_pControl.put())))) return false;
     if (FAILED(hr = m_pControl->Run()))
     {
         std::printf("  peer: run failed 0x%08lx\n", static_cast<unsigned long>(hr));

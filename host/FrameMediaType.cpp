@@ -29,7 +29,7 @@ HRESULT SetFrameAttributes(IMFMediaType* pType, const CFrameSource& source)
 HRESULT CreateFrameMediaType(const CFrameSource& source, IMFMediaType** ppType)
 {
     ComPtr<IMFMediaType> pType;
-    HRESULT hr = MFCreateMediaType(&pType);
+    HRESULT hr = MFCreateMediaType(pType.put());
     if (SUCCEEDED(hr)) hr = pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     if (SUCCEEDED(hr)) hr = pType->SetGUID(MF_MT_SUBTYPE, *source.Format().pSubtype);
     if (SUCCEEDED(hr)) hr = SetFrameAttributes(pType.Get(), source);

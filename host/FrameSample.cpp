@@ -10,10 +10,10 @@
 HRESULT MakeSample(DWORD cbBuffer, IMFSample** ppSample, IMFMediaBuffer** ppBuffer)
 {
     ComPtr<IMFSample> pSample;
-    HRESULT hr = MFCreateSample(&pSample);
+    HRESULT hr = MFCreateSample(pSample.put());
     if (FAILED(hr)) return hr;
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(hr = MFCreateMemoryBuffer(cbBuffer, &pBuffer))) return hr;
+    if (FAILED(hr = MFCreateMemoryBuffer(cbBuffer, pBuffer.put()))) return hr;
     if (FAILED(hr = pSample->AddBuffer(pBuffer.Get()))) return hr;
     *ppSample = pSample.Detach();
     if (ppBuffer) *ppBuffer = pBuffer.Detach();
@@ -24,7 +24,7 @@ HRESULT MakeFrameSample(const CDibImage& image, IMFSample** ppSample)
 {
     ComPtr<IMFSample> pSample;
     ComPtr<IMFMediaBuffer> pBuffer;
-    HRESULT hr = MakeSample(image.ImageBytes(), &pSample, &pBuffer);
+    HRESULT hr = MakeSample(image.ImageBytes(), pSample.put(), pBuffer.put());
     if (FAILED(hr)) return hr;
     {
         CBufferLock lock(pBuffer.Get());

@@ -90,7 +90,7 @@ int Run(const CHostOptions& options)
 
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;
-    if (FAILED(CreateHostCallback(options, source, &pCallback))) return 1;
+    if (FAILED(CreateHostCallback(options, source, pCallback.put()))) return 1;
     if (pCallback && FAILED(host.BindCallback(static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner))) return 1;
 
     std::printf("mfhost: %ux%u %s, %s -> %s, %u %s frames, callback: %s\n", source.Width(), source.Height(),

@@ -164,7 +164,7 @@ void CheckOutput(const BYTE* pFrame, DWORD cb, UINT32 n, const FrameLedger& ledg
 HRESULT FillInput(IMFSample* pSample, DWORD cb, UINT32 n)
 {
     ComPtr<IMFMediaBuffer> pBuffer;
-    HRESULT hr = pSample->GetBufferByIndex(0, &pBuffer);
+    HRESULT hr = pSample->GetBufferByIndex(0, pBuffer.put());
     if (FAILED(hr)) return hr;
     CBufferLock lock(pBuffer.Get());
     if (FAILED(hr = lock.Lock())) return hr;
@@ -177,7 +177,7 @@ HRESULT FillInput(IMFSample* pSample, DWORD cb, UINT32 n)
 void CheckOutputSample(IMFSample* pSample, DWORD cb, UINT32 n, const FrameLedger& ledger, StreamFigures* pFigures)
 {
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(pSample->GetBufferByIndex(0, &pBuffer))) { ++pFigures->errors; return; }
+    if (FAILED(pSample->GetBufferByIndex(0, pBuffer.put()))) { ++pFigures->errors; return; }
     CBufferLock lock(pBuffer.Get());
     if (FAILED(lock.Lock())) { ++pFigures->errors; return; }
     if (lock.CurrentLength() != cb) { ++pFigures->out; ++pFigures->corrupted; return; }
@@ -224,16 +224,16 @@ HRESULT RunStreamStress(const ComponentDll& dll, const StreamOptions& options, S
     // Outlives every callback object, which the transform and store hold.
     FrameLedger ledger(options.cFrames);
     ComPtr<IMFTransform> pTransform;
-    HRESULT hr = dll.CreateTransform(&pTransform);
+    HRESULT hr = dll.CreateTransform(pTransform.put());
     if (FAILED(hr)) return hr;
     if (FAILED(hr = pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, options.width, options.height).Get(), 0)))
         return hr;
     if (FAILED(hr = pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, options.width, options.height).Get(), 0)))
         return hr;
     ComPtr<IMFAttributes> pStore;
-    if (FAILED(hr = pTransform->GetAttributes(&pStore))) return hr;
+    if (FAILED(hr = pTransform->GetAttributes(pStore.put()))) return hr;
     ComPtr<IQxFVCallback> pAutomation;
-    pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation));
+    pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put()));
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, options.bCallInSameThread ? 1 : 0);
 
     StressRun run;

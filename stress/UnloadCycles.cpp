@@ -48,7 +48,7 @@ bool StreamAndRelease(const ComponentDll& dll, OwnerThread& owner, Ending ending
 {
     ComPtr<IMFTransform> pTransform;
     ComPtr<IMFAttributes> pStore;
-    if (FAILED(dll.CreateTransform(&pTransform)) || FAILED(pTransform->GetAttributes(&pStore))) return false;
+    if (FAILED(dll.CreateTransform(pTransform.put())) || FAILED(pTransform->GetAttributes(pStore.put()))) return false;
     if (FAILED(pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0))
         || FAILED(pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0)))
         return false;

@@ -4,11 +4,11 @@
 #include "util/ComPtr.h"
 
 #include <cwchar>
+#include <utility>
 
 CTypeInfoCache::~CTypeInfoCache()
 {
     for (UINT i = 0; i < m_cNames; ++i) SysFreeString(m_names[i].bstrName);
-    if (m_pTypeInfo) m_pTypeInfo->Release();
 }
 
 bool CTypeInfoCache::IsLoaded() const
@@ -23,7 +23,7 @@ HRESULT CTypeInfoCache::Get(LCID lcid, ITypeInfo** ppTypeInfo)
         HRESULT hr = Load(lcid);
         if (FAILED(hr)) return hr;
     }
-    *ppTypeInfo = m_pTypeInfo;
+    *ppTypeInfo = m_pTypeInfo.Get();
     return S_OK;
 }
 
@@ -33,9 +33,9 @@ HRESULT CTypeInfoCache::Load(LCID lcid)
     if (IsLoaded()) return S_OK;  // another thread finished first
 
     ComPtr<ITypeLib> pTypeLib;
-    HRESULT hr = LoadRegTypeLib(*m_pLibid, m_wMajor, m_wMinor, lcid, &pTypeLib);
+    HRESULT hr = LoadRegTypeLib(*m_pLibid, m_wMajor, m_wMinor, lcid, pTypeLib.put());
     ComPtr<ITypeInfo> pTypeInfo;
-    if (SUCCEEDED(hr)) hr = pTypeLib->GetTypeInfoOfGuid(*m_pIid, &pTypeInfo);
+    if (SUCCEEDED(hr)) hr = pTypeLib->GetTypeInfoOfGuid(*m_pIid, pTypeInfo.put());
     if (FAILED(hr))
     {
         Trace("type information not loaded, tried again on the next call (hr = 0x%08lX)\n",
@@ -43,12 +43,12 @@ HRESULT CTypeInfoCache::Load(LCID lcid)
         return hr;
     }
 
-    ITypeInfo2* pTypeInfo2 = nullptr;
-    if (SUCCEEDED(pTypeInfo->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&pTypeInfo2))))
-        m_pTypeInfo = pTypeInfo2;
+    ComPtr<ITypeInfo2> pTypeInfo2;
+    if (SUCCEEDED(pTypeInfo->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(pTypeInfo2.put()))))
+        m_pTypeInfo = pTypeInfo2.Get();
     else
-        m_pTypeInfo = pTypeInfo.Detach();
-    BuildNameCache(m_pTypeInfo);
+        m_pTypeInfo = std::move(pTypeInfo);
+    BuildNameCache(m_pTypeInfo.Get());
 
     InterlockedExchange(&m_bLoaded, TRUE);
     return S_OK;

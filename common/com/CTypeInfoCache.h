@@ -3,6 +3,7 @@
 // library on first use and kept, with the names of its members, for the life
 // of the module. Shared by every object that serves the interface's IDispatch.
 
+#include "util/ComPtr.h"
 #include "util/SlimLock.h"
 
 #include <oaidl.h>
@@ -52,7 +53,7 @@ private:
     // published by m_bLoaded.
     CSlimLock m_lock;
     volatile LONG m_bLoaded = FALSE;
-    ITypeInfo* m_pTypeInfo = nullptr;  // one reference, the ITypeInfo2 form when offered
+    ComPtr<ITypeInfo> m_pTypeInfo;  // the ITypeInfo2 form when offered
     NameEntry m_names[kMaxNames] = {};
     UINT m_cNames = 0;
 };

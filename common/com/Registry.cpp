@@ -145,7 +145,7 @@ HRESULT UnregisterProgId(const CHAR* pszProgId, const CHAR* pszIndependentProgId
 HRESULT RegisterTypeLibFromPath(const WCHAR* pszPath, BOOL bShowMessage)
 {
     ComPtr<ITypeLib> pTypeLib;
-    HRESULT hr = LoadTypeLib(pszPath, &pTypeLib);
+    HRESULT hr = LoadTypeLib(pszPath, pTypeLib.put());
     if (SUCCEEDED(hr)) hr = RegisterTypeLib(pTypeLib.Get(), const_cast<WCHAR*>(pszPath), nullptr);
     if (FAILED(hr) && bShowMessage) ShowTypeLibFailure(pszPath);
     return hr;

@@ -28,14 +28,14 @@ bool RowsInside(const FramePlane& plane, UINT32 cbRow, UINT32 cRows, const BYTE*
 HRESULT CFrameBufferLock::Lock(UINT32 cbRow, UINT32 cRows, bool bTopDown)
 {
     if (m_bLocked || cbRow == 0 || cRows == 0 || cbRow > 0x7FFFFFFF) return E_UNEXPECTED;
-    if (SUCCEEDED(m_pBuffer->QueryInterface(IID_PPV_ARGS(&m_p2D)))) return Lock2D(cbRow, cRows);
+    if (SUCCEEDED(m_pBuffer->QueryInterface(IID_PPV_ARGS(m_p2D.put())))) return Lock2D(cbRow, cRows);
     return LockContiguous(cbRow, cRows, bTopDown);
 }
 
 HRESULT CFrameBufferLock::Lock2D(UINT32 cbRow, UINT32 cRows)
 {
     ComPtr<IMF2DBuffer2> p2D2;
-    if (SUCCEEDED(m_p2D->QueryInterface(IID_PPV_ARGS(&p2D2))))
+    if (SUCCEEDED(m_p2D->QueryInterface(IID_PPV_ARGS(p2D2.put()))))
     {
         // The one lock that says where the buffer's memory ends.
         const MF2DBuffer_LockFlags flags =
@@ -66,9 +66,7 @@ HRESULT CFrameBufferLock::LockContiguous(UINT32 cbRow, UINT32 cRows, bool bTopDo
     RETURN_IF_FAILED(m_pBuffer->Lock(&pData, &cbMax, nullptr));
     m_bLocked = true;
     RETURN_HR_IF(MF_E_BUFFERTOOSMALL, cbMax < static_cast<UINT64>(cbRow) * cRows);
-    const LONG lRow = static_cast<LONG>(cbRow);
-    m_plane.pTop = bTopDown ? pData : pData + static_cast<ptrdiff_t>(cRows - 1) * lRow;
-    m_plane.lPitch = bTopDown ? lRow : -lRow;
+    m_plane = ContiguousPlane(pData, cbRow, cRows, bTopDown);
     return S_OK;
 }
 

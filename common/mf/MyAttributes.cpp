@@ -38,7 +38,7 @@ HRESULT MyAttributes::CreateInstance(UINT32 cInitialSize, MyAttributes** ppStore
 
 MyAttributes::MyAttributes(UINT32 cInitialSize, HRESULT* phr)
 {
-    *phr = MFCreateAttributes(&m_pAttributes, cInitialSize);
+    *phr = MFCreateAttributes(m_pAttributes.put(), cInitialSize);
 }
 
 MyAttributes::~MyAttributes() = default;

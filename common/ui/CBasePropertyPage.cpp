@@ -15,7 +15,6 @@ CBasePropertyPage::CBasePropertyPage(HINSTANCE hResources, UINT idTitle, UINT id
 
 CBasePropertyPage::~CBasePropertyPage()
 {
-    if (m_pPageSite) m_pPageSite->Release();
     m_fHasObject = FALSE;
     CBasePropertyPage::DetachObjects();
 }
@@ -26,12 +25,10 @@ HRESULT STDMETHODCALLTYPE CBasePropertyPage::SetPageSite(IPropertyPageSite* pPag
     {
         if (m_pPageSite) return E_UNEXPECTED;
         m_pPageSite = pPageSite;
-        m_pPageSite->AddRef();
         return S_OK;
     }
     if (!m_pPageSite) return E_UNEXPECTED;
-    m_pPageSite->Release();
-    m_pPageSite = nullptr;
+    m_pPageSite.Reset();
     return S_OK;
 }
 

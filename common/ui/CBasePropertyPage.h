@@ -3,6 +3,8 @@
 // its window, with virtual hooks for the derived page. IUnknown is left to
 // the derived class.
 
+#include "util/ComPtr.h"
+
 #include <windows.h>
 #include <ocidl.h>
 
@@ -35,7 +37,7 @@ protected:
     // The dialog procedure's answer for one message of the page's window.
     virtual INT_PTR HandlePageMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-    IPropertyPageSite* m_pPageSite = nullptr;
+    ComPtr<IPropertyPageSite> m_pPageSite;
     HWND m_hPageWnd = nullptr;
     HWND m_hDialog = nullptr;
     BOOL m_fChanged = FALSE;

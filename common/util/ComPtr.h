@@ -33,8 +33,16 @@ public:
     explicit operator bool() const { return m_p != nullptr; }
 
     // For out parameters: drops the current reference first.
-    T** operator&() { Reset(); return &m_p; }
-    T** GetAddressOf() { Reset(); return &m_p; }
+    T** put() { Reset(); return &m_p; }
+    T** ReleaseAndGetAddressOf() { return put(); }
+    // The slot itself, with the reference it holds (as WRL's GetAddressOf):
+    // for an array of one interface pointer, say.
+    T** GetAddressOf() { return &m_p; }
+    T* const* GetAddressOf() const { return &m_p; }
+    // &holder gives the holder's own address: an out parameter takes put().
+    // Deleted, so that a reinterpret_cast<void**>(&holder) does not compile.
+    ComPtr* operator&() = delete;
+    const ComPtr* operator&() const = delete;
 
     void Reset() { if (m_p) { T* p = m_p; m_p = nullptr; p->Release(); } }
     void Attach(T* p) { Reset(); m_p = p; }
@@ -46,7 +54,7 @@ public:
     template <class Q>
     HRESULT As(ComPtr<Q>* out) const
     {
-        return m_p->QueryInterface(__uuidof(Q), reinterpret_cast<void**>(out->GetAddressOf()));
+        return m_p->QueryInterface(__uuidof(Q), reinterpret_cast<void**>(out->put()));
     }
 
 private:

@@ -9,7 +9,7 @@
 HRESULT BindCallback(IMFTransform* pTransform, IUnknown* pCallback, bool bCallInSameThread)
 {
     ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = pTransform->GetAttributes(&pAttributes);
+    HRESULT hr = pTransform->GetAttributes(pAttributes.put());
     if (FAILED(hr) || !pAttributes)
         return ReportFailure(FAILED(hr) ? hr : E_POINTER,
                              "the transform has no attribute store (GetAttributes), so no callback can be bound");
@@ -27,7 +27,7 @@ HRESULT BindCallback(IMFTransform* pTransform, IUnknown* pCallback, bool bCallIn
 HRESULT UnbindCallback(IMFTransform* pTransform)
 {
     ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = pTransform ? pTransform->GetAttributes(&pAttributes) : E_UNEXPECTED;
+    HRESULT hr = pTransform ? pTransform->GetAttributes(pAttributes.put()) : E_UNEXPECTED;
     if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
     if (FAILED(hr)) return ReportFailure(hr, "removing the callback object failed");
     return S_OK;

@@ -41,7 +41,7 @@ HRESULT CreateRegisteredTransform(CreateRoute route, REFGUID subtype, IMFTransfo
     if (route != CreateRoute::Enum) return E_INVALIDARG;
 
     ComPtr<IMFActivate> pActivate;
-    HRESULT hr = FindRegisteredTransform(subtype, &pActivate);
+    HRESULT hr = FindRegisteredTransform(subtype, pActivate.put());
     if (FAILED(hr)) return hr;
     return pActivate->ActivateObject(IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
 }

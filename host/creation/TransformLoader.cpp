@@ -42,7 +42,7 @@ HRESULT CTransformLoader::LoadFromDll(const std::string& dllPath, IMFTransform**
         return ReportFailure(HRESULT_FROM_WIN32(GetLastError()), m_dllPath + " has no DllGetClassObject export");
 
     ComPtr<IClassFactory> pFactory;
-    HRESULT hr = pfnGetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    HRESULT hr = pfnGetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(pFactory.put()));
     if (FAILED(hr)) return ReportFailure(hr, "DllGetClassObject for the transform class failed");
     hr = pFactory->CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
     if (FAILED(hr)) return ReportFailure(hr, "creating the transform failed");
@@ -56,7 +56,7 @@ HRESULT CTransformLoader::CreateRegistered(CreateRoute route, REFGUID subtype, I
     if (route == CreateRoute::Enum)
     {
         // The activation object is kept: ShutdownObject releases what it made.
-        if (SUCCEEDED(hr = FindRegisteredTransform(subtype, &m_pActivate)))
+        if (SUCCEEDED(hr = FindRegisteredTransform(subtype, m_pActivate.put())))
             hr = m_pActivate->ActivateObject(IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
         m_route = "MFTEnumEx (MFT_CATEGORY_VIDEO_EFFECT) and IMFActivate::ActivateObject";
     }

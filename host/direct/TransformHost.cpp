@@ -34,12 +34,12 @@ double ElapsedMs(const LARGE_INTEGER& start)
 
 HRESULT CTransformHost::Load(const std::string& dllPath)
 {
-    return m_loader.LoadFromDll(dllPath, &m_pTransform);
+    return m_loader.LoadFromDll(dllPath, m_pTransform.put());
 }
 
 HRESULT CTransformHost::CreateRegistered(CreateRoute route, REFGUID subtype)
 {
-    return m_loader.CreateRegistered(route, subtype, &m_pTransform);
+    return m_loader.CreateRegistered(route, subtype, m_pTransform.put());
 }
 
 HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType** ppType)
@@ -51,7 +51,7 @@ HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType*
     for (DWORD index = 0;; ++index)
     {
         ComPtr<IMFMediaType> pAvailable;
-        HRESULT hr = m_pTransform->GetInputAvailableType(0, index, &pAvailable);
+        HRESULT hr = m_pTransform->GetInputAvailableType(0, index, pAvailable.put());
         if (hr == MF_E_NO_MORE_TYPES) break;
         if (FAILED(hr)) return ReportFailure(hr, "GetInputAvailableType " + std::to_string(index) + " failed");
         GUID subtype = GUID_NULL;
@@ -85,7 +85,7 @@ HRESULT CTransformHost::Negotiate(const CFrameSource& source, bool bFlip)
                                     + source.Format().pszName;
 
     ComPtr<IMFMediaType> pInType;
-    HRESULT hr = BuildInputType(source, &pInType);
+    HRESULT hr = BuildInputType(source, pInType.put());
     if (FAILED(hr)) return hr;
     if (FAILED(hr = m_pTransform->SetInputType(0, pInType.Get(), 0)))
         return ReportFailure(hr, "the transform refused the input type " + description);
@@ -107,7 +107,7 @@ HRESULT CTransformHost::Negotiate(const CFrameSource& source, bool bFlip)
 HRESULT CTransformHost::SetOutputType(bool bFlip)
 {
     ComPtr<IMFMediaType> pOutType;
-    HRESULT hr = m_pTransform->GetOutputAvailableType(0, 0, &pOutType);
+    HRESULT hr = m_pTransform->GetOutputAvailableType(0, 0, pOutType.put());
     if (FAILED(hr)) return hr;
     UINT32 stride = 0;
     if (bFlip && SUCCEEDED(pOutType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)))
@@ -117,7 +117,7 @@ HRESULT CTransformHost::SetOutputType(bool bFlip)
 
     // The row order of what comes out follows the output type that was set.
     ComPtr<IMFMediaType> pCurrent;
-    if (FAILED(hr = m_pTransform->GetOutputCurrentType(0, &pCurrent))) return hr;
+    if (FAILED(hr = m_pTransform->GetOutputCurrentType(0, pCurrent.put()))) return hr;
     m_bOutTopDown = SUCCEEDED(pCurrent->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)) && static_cast<INT32>(stride) > 0;
     return S_OK;
 }
@@ -162,7 +162,7 @@ HRESULT CTransformHost::Stream(CFrameSource& source, COutputFrames* pOutput, boo
         m_currentIndex = index;
 
         ComPtr<IMFSample> pInput;
-        if (FAILED(hr = MakeFrameSample(image, &pInput))) return ReportFailure(hr, "making an input sample failed");
+        if (FAILED(hr = MakeFrameSample(image, pInput.put()))) return ReportFailure(hr, "making an input sample failed");
         pInput->SetSampleTime(static_cast<LONGLONG>(index) * kFrameDuration);
         pInput->SetSampleDuration(kFrameDuration);
 
@@ -204,7 +204,7 @@ HRESULT CTransformHost::PullOutputs(UINT32* pDelivered, double* pMs)
     for (;;)
     {
         ComPtr<IMFSample> pOutput;
-        HRESULT hr = MakeSample(m_cbOutputSample, &pOutput, nullptr);
+        HRESULT hr = MakeSample(m_cbOutputSample, pOutput.put(), nullptr);
         if (FAILED(hr)) return ReportFailure(hr, "making an output sample failed");
 
         MFT_OUTPUT_DATA_BUFFER buffer{};
@@ -245,7 +245,7 @@ HRESULT CTransformHost::HandleOutput(IMFSample* pOutput)
     pOutput->GetSampleDuration(&duration);
 
     ComPtr<IMFMediaBuffer> pBuffer;
-    HRESULT hr = pOutput->ConvertToContiguousBuffer(&pBuffer);
+    HRESULT hr = pOutput->ConvertToContiguousBuffer(pBuffer.put());
     if (FAILED(hr)) return ReportFailure(hr, "reading an output sample failed");
     CBufferLock lock(pBuffer.Get());
     if (FAILED(hr = lock.Lock())) return ReportFailure(hr, "locking an output buffer failed");

@@ -33,20 +33,20 @@ HRESULT CPngCodec::WriteFile(const std::string& path, const CDibImage& image, st
 
     ComPtr<IWICImagingFactory> pFactory;
     hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                          reinterpret_cast<void**>(&pFactory));
+                          reinterpret_cast<void**>(pFactory.put()));
     if (FAILED(hr)) return Fail(hr, pError, "the imaging component (windowscodecs) is not available");
     ComPtr<IWICStream> pStream;
-    if (FAILED(hr = pFactory->CreateStream(&pStream))) return Fail(hr, pError, "CreateStream");
+    if (FAILED(hr = pFactory->CreateStream(pStream.put()))) return Fail(hr, pError, "CreateStream");
     const std::wstring widePath = Widen(path);
     if (FAILED(hr = pStream->InitializeFromFilename(widePath.c_str(), GENERIC_WRITE)))
         return Fail(hr, pError, "cannot create the file");
 
     ComPtr<IWICBitmapEncoder> pEncoder;
-    if (FAILED(hr = pFactory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &pEncoder)))
+    if (FAILED(hr = pFactory->CreateEncoder(GUID_ContainerFormatPng, nullptr, pEncoder.put())))
         return Fail(hr, pError, "no PNG encoder");
     if (FAILED(hr = pEncoder->Initialize(pStream.Get(), WICBitmapEncoderNoCache))) return Fail(hr, pError, "Initialize");
     ComPtr<IWICBitmapFrameEncode> pFrame;
-    if (FAILED(hr = pEncoder->CreateNewFrame(&pFrame, nullptr))) return Fail(hr, pError, "CreateNewFrame");
+    if (FAILED(hr = pEncoder->CreateNewFrame(pFrame.put(), nullptr))) return Fail(hr, pError, "CreateNewFrame");
     if (FAILED(hr = pFrame->Initialize(nullptr))) return Fail(hr, pError, "frame Initialize");
     if (FAILED(hr = pFrame->SetSize(rgb.Width(), rgb.Height()))) return Fail(hr, pError, "SetSize");
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;

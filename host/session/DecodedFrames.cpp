@@ -20,7 +20,7 @@ HRESULT MakeRgb32(IMFMediaType* pDecoded, IMFMediaType** ppType)
     UINT32 width = 0, height = 0;
     HRESULT hr = MFGetAttributeSize(pDecoded, MF_MT_FRAME_SIZE, &width, &height);
     ComPtr<IMFMediaType> pType;
-    if (SUCCEEDED(hr)) hr = MFCreateMediaType(&pType);
+    if (SUCCEEDED(hr)) hr = MFCreateMediaType(pType.put());
     if (FAILED(hr)) return hr;
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     pType->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
@@ -43,9 +43,9 @@ HRESULT CDecodedFrames::Open(IMFMediaSource* pSource, IMFMediaType** ppType)
 {
     if (!pSource || !ppType) return E_POINTER;
     CAutoLock lock(m_cs);
-    HRESULT hr = MFCreateSourceReaderFromMediaSource(pSource, nullptr, &m_pReader);
+    HRESULT hr = MFCreateSourceReaderFromMediaSource(pSource, nullptr, m_pReader.put());
     ComPtr<IMFMediaType> pDecoded;
-    if (SUCCEEDED(hr)) hr = m_pReader->GetCurrentMediaType(kVideo, &pDecoded);
+    if (SUCCEEDED(hr)) hr = m_pReader->GetCurrentMediaType(kVideo, pDecoded.put());
     GUID subtype = GUID_NULL;
     if (SUCCEEDED(hr)) hr = pDecoded->GetGUID(MF_MT_SUBTYPE, &subtype);
     if (FAILED(hr)) return hr;
@@ -53,12 +53,12 @@ HRESULT CDecodedFrames::Open(IMFMediaSource* pSource, IMFMediaType** ppType)
     ComPtr<IMFMediaType> pRgb;
     if (IsRgb(subtype))
         pRgb = pDecoded;
-    else if (FAILED(hr = OpenConverter(pDecoded.Get(), &pRgb)))
+    else if (FAILED(hr = OpenConverter(pDecoded.Get(), pRgb.put())))
         return hr;
     while (m_frames.size() < kMaxFrames)
     {
         ComPtr<IMFSample> pSample;
-        if (FAILED(hr = ReadNext(&pSample))) return hr;
+        if (FAILED(hr = ReadNext(pSample.put()))) return hr;
         if (!pSample) break;
         m_frames.push_back(pSample);
     }
@@ -69,10 +69,10 @@ HRESULT CDecodedFrames::Open(IMFMediaSource* pSource, IMFMediaType** ppType)
 HRESULT CDecodedFrames::OpenConverter(IMFMediaType* pDecoded, IMFMediaType** ppRgb)
 {
     ComPtr<IMFMediaType> pRgb;
-    HRESULT hr = MakeRgb32(pDecoded, &pRgb);
+    HRESULT hr = MakeRgb32(pDecoded, pRgb.put());
     if (FAILED(hr)) return hr;
     hr = CoCreateInstance(kVideoProcessor, nullptr, CLSCTX_INPROC_SERVER, IID_IMFTransform,
-                          reinterpret_cast<void**>(&m_pConverter));
+                          reinterpret_cast<void**>(m_pConverter.put()));
     if (SUCCEEDED(hr)) hr = m_pConverter->SetInputType(0, pDecoded, 0);
     if (SUCCEEDED(hr)) hr = m_pConverter->SetOutputType(0, pRgb.Get(), 0);
     MFT_OUTPUT_STREAM_INFO info = {};
@@ -101,7 +101,7 @@ HRESULT CDecodedFrames::ReadNext(IMFSample** ppSample)
     DWORD stream = 0, flags = 0;
     LONGLONG time = 0;
     ComPtr<IMFSample> pDecoded;
-    HRESULT hr = m_pReader->ReadSample(kVideo, 0, &stream, &flags, &time, &pDecoded);
+    HRESULT hr = m_pReader->ReadSample(kVideo, 0, &stream, &flags, &time, pDecoded.put());
     if (FAILED(hr)) return hr;
     if (!pDecoded) return (flags & MF_SOURCE_READERF_ENDOFSTREAM) ? S_OK : E_UNEXPECTED;
     if (!m_pConverter)
@@ -117,8 +117,8 @@ HRESULT CDecodedFrames::Convert(IMFSample* pDecoded, IMFSample** ppRgb)
     HRESULT hr = m_pConverter->ProcessInput(0, pDecoded, 0);
     ComPtr<IMFSample> pSample;
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (SUCCEEDED(hr)) hr = MFCreateSample(&pSample);
-    if (SUCCEEDED(hr)) hr = MFCreateMemoryBuffer(m_cbOutput, &pBuffer);
+    if (SUCCEEDED(hr)) hr = MFCreateSample(pSample.put());
+    if (SUCCEEDED(hr)) hr = MFCreateMemoryBuffer(m_cbOutput, pBuffer.put());
     if (SUCCEEDED(hr)) hr = pSample->AddBuffer(pBuffer.Get());
     if (FAILED(hr)) return hr;
     MFT_OUTPUT_DATA_BUFFER output = {};

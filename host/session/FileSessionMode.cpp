@@ -41,13 +41,13 @@ struct FilePlayback
 
 HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
 {
-    HRESULT hr = CMediaFile::Open(path, &pPlay->pFile);
+    HRESULT hr = CMediaFile::Open(path, pPlay->pFile.put());
     if (FAILED(hr)) return ReportFailure(hr, "the source resolver cannot open " + path);
-    if (FAILED(hr = CMediaFile::SelectVideoStream(pPlay->pFile.Get(), &pPlay->pPresentation, &pPlay->pStream)))
+    if (FAILED(hr = CMediaFile::SelectVideoStream(pPlay->pFile.Get(), pPlay->pPresentation.put(), pPlay->pStream.put())))
         return ReportFailure(hr, path + " has no video stream");
     ComPtr<IMFMediaTypeHandler> pHandler;
-    hr = pPlay->pStream->GetMediaTypeHandler(&pHandler);
-    if (SUCCEEDED(hr)) hr = pHandler->GetCurrentMediaType(&pPlay->pStreamType);
+    hr = pPlay->pStream->GetMediaTypeHandler(pHandler.put());
+    if (SUCCEEDED(hr)) hr = pHandler->GetCurrentMediaType(pPlay->pStreamType.put());
     if (SUCCEEDED(hr)) hr = MFGetAttributeSize(pPlay->pStreamType.Get(), MF_MT_FRAME_SIZE, &pPlay->width, &pPlay->height);
     if (FAILED(hr)) return ReportFailure(hr, "the video stream of " + path + " has no frame size");
     UINT64 duration = 0;
@@ -60,7 +60,7 @@ HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
     if (CMediaFile::LoaderAddsConverters())
     {
         // The sink asks for RGB32 at the file's size, rows bottom-up.
-        hr = MFCreateMediaType(&pPlay->pSinkType);
+        hr = MFCreateMediaType(pPlay->pSinkType.put());
         if (SUCCEEDED(hr)) hr = pPlay->pSinkType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
         if (SUCCEEDED(hr)) hr = pPlay->pSinkType->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
         if (SUCCEEDED(hr)) hr = MFSetAttributeSize(pPlay->pSinkType.Get(), MF_MT_FRAME_SIZE, pPlay->width, pPlay->height);
@@ -68,7 +68,7 @@ HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
     }
     std::printf("mfhost: platform fault: Wine 8's topology loader crashes adding the converter a decoded file needs;\n"
                 "        the frames are decoded and converted before the session\n");
-    if (FAILED(hr = pPlay->decoded.Open(pPlay->pFile.Get(), &pPlay->pSinkType)))
+    if (FAILED(hr = pPlay->decoded.Open(pPlay->pFile.Get(), pPlay->pSinkType.put())))
         return ReportFailure(hr, "decoding " + path + " failed");
     pPlay->frames = pPlay->decoded.FrameCount();
     CFrameMediaSource* pMade = nullptr;
@@ -91,7 +91,7 @@ void Play(FilePlayback* pPlay, IMFTransform* pTransform, IMFActivate* pSink, CSe
     ComPtr<IMFTopology> pTopology;
     IMFTransform* chain[] = { pTransform };
     HRESULT hr = CMediaSessionRunner::BuildChain(pPlay->pFile.Get(), pPlay->pPresentation.Get(), pPlay->pStream.Get(),
-                                                 chain, 1, pSink, &pTopology);
+                                                 chain, 1, pSink, pTopology.put());
     if (FAILED(hr))
     {
         pReport->failedAt = "building the topology";
@@ -111,12 +111,12 @@ int RunFileSessionMode(const CHostOptions& options)
 
     CTransformLoader loader;
     ComPtr<IMFTransform> pTransform;
-    HRESULT hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, &pTransform)
-                                                     : loader.CreateRegistered(options.Route(), MFVideoFormat_RGB32, &pTransform);
+    HRESULT hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, pTransform.put())
+                                                     : loader.CreateRegistered(options.Route(), MFVideoFormat_RGB32, pTransform.put());
     if (FAILED(hr)) return 1;
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;
-    if (FAILED(CreateHostCallback(options, CDibPalette(), &pCallback))) return 1;
+    if (FAILED(CreateHostCallback(options, CDibPalette(), pCallback.put()))) return 1;
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return 1;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
@@ -139,7 +139,7 @@ int RunFileSessionMode(const CHostOptions& options)
         return ReportFailure(hr, "making the grabber callback failed"), 1;
     pGrabber.Attach(pCreated);
     ComPtr<IMFActivate> pSink;
-    if (FAILED(MakeSink(play.pSinkType.Get(), false, pGrabber.Get(), &pSink))) return 1;
+    if (FAILED(MakeSink(play.pSinkType.Get(), false, pGrabber.Get(), pSink.put()))) return 1;
 
     SessionJob job;
     FilePlayback* pPlay = &play;

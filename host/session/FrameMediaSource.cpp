@@ -30,13 +30,13 @@ HRESULT CFrameMediaSource::Initialize(IMFMediaType* pType, ISampleProvider* pPro
     if (FAILED(hr)) return hr;
 
     ComPtr<IMFStreamDescriptor> pStreamDescriptor;
-    if (FAILED(hr = MFCreateStreamDescriptor(0, 1, &pType, &pStreamDescriptor))) return hr;
+    if (FAILED(hr = MFCreateStreamDescriptor(0, 1, &pType, pStreamDescriptor.put()))) return hr;
     ComPtr<IMFMediaTypeHandler> pHandler;
-    if (FAILED(hr = pStreamDescriptor->GetMediaTypeHandler(&pHandler))) return hr;
+    if (FAILED(hr = pStreamDescriptor->GetMediaTypeHandler(pHandler.put()))) return hr;
     if (FAILED(hr = pHandler->SetCurrentMediaType(pType))) return hr;
 
     IMFStreamDescriptor* descriptors[] = { pStreamDescriptor.Get() };
-    if (FAILED(hr = MFCreatePresentationDescriptor(1, descriptors, &m_pDescriptor))) return hr;
+    if (FAILED(hr = MFCreatePresentationDescriptor(1, descriptors, m_pDescriptor.put()))) return hr;
     if (FAILED(hr = m_pDescriptor->SelectStream(0))) return hr;
     const UINT64 duration = static_cast<UINT64>(frameCount) * static_cast<UINT64>(frameDuration);
     if (FAILED(hr = m_pDescriptor->SetUINT64(MF_PD_DURATION, duration))) return hr;
@@ -103,7 +103,7 @@ STDMETHODIMP CFrameMediaSource::Start(IMFPresentationDescriptor* pPresentationDe
     if (FAILED(hr)) return hr;
     BOOL bSelected = FALSE;
     ComPtr<IMFStreamDescriptor> pStreamDescriptor;
-    if (FAILED(hr = pPresentationDescriptor->GetStreamDescriptorByIndex(0, &bSelected, &pStreamDescriptor))) return hr;
+    if (FAILED(hr = pPresentationDescriptor->GetStreamDescriptorByIndex(0, &bSelected, pStreamDescriptor.put()))) return hr;
     if (!bSelected) return MF_E_INVALIDREQUEST;
 
     // The first start introduces the stream; later ones update it.

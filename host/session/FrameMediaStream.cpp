@@ -104,7 +104,7 @@ HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
     if (m_nextFrame < m_frameCount)
     {
         ComPtr<IMFSample> pSample;
-        if (FAILED(hr = m_pProvider->MakeSample(m_nextFrame, &pSample))) return hr;
+        if (FAILED(hr = m_pProvider->MakeSample(m_nextFrame, pSample.put()))) return hr;
         pSample->SetSampleTime(static_cast<LONGLONG>(m_nextFrame) * m_frameDuration);
         pSample->SetSampleDuration(m_frameDuration);
         // The session matches samples to its requests by the token.

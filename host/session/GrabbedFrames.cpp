@@ -10,7 +10,7 @@
 HRESULT CGrabbedFrames::ReadLayout(COutputFrames::Layout* pLayout, std::string* pDescription) const
 {
     ComPtr<IMFMediaType> pType = m_pSinkType;
-    HRESULT hr = pType ? S_OK : m_pTransform->GetOutputCurrentType(0, &pType);
+    HRESULT hr = pType ? S_OK : m_pTransform->GetOutputCurrentType(0, pType.put());
     if (FAILED(hr)) return ReportFailure(hr, "the transform has no output type while frames reach the sink");
     GUID subtype = GUID_NULL;
     UINT32 width = 0, height = 0, stride = 0;

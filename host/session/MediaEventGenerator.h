@@ -51,7 +51,7 @@ public:
 protected:
     virtual ~CMediaEventGenerator() = default;
 
-    HRESULT CreateQueue() { return MFCreateEventQueue(&m_pQueue); }
+    HRESULT CreateQueue() { return MFCreateEventQueue(m_pQueue.put()); }
     HRESULT CheckOpen() const { return m_bShutdown || !m_pQueue ? MF_E_SHUTDOWN : S_OK; }
     // Under the lock: from now on every call fails.
     void ShutdownQueue()

@@ -34,12 +34,12 @@ HRESULT CMediaFile::Open(const std::string& path, IMFMediaSource** ppSource)
     if (GetFileAttributesW(full.data()) == INVALID_FILE_ATTRIBUTES) return HRESULT_FROM_WIN32(GetLastError());
 
     ComPtr<IMFSourceResolver> pResolver;
-    HRESULT hr = MFCreateSourceResolver(&pResolver);
+    HRESULT hr = MFCreateSourceResolver(pResolver.put());
     if (FAILED(hr)) return hr;
     MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
     ComPtr<IUnknown> pObject;
     hr = pResolver->CreateObjectFromURL(full.data(), MF_RESOLUTION_MEDIASOURCE | MF_RESOLUTION_READ, nullptr, &type,
-                                        &pObject);
+                                        pObject.put());
     if (FAILED(hr)) return hr;
     return pObject->QueryInterface(IID_IMFMediaSource, reinterpret_cast<void**>(ppSource));
 }
@@ -49,7 +49,7 @@ HRESULT CMediaFile::SelectVideoStream(IMFMediaSource* pSource, IMFPresentationDe
 {
     if (!pSource || !ppPresentation || !ppStream) return E_POINTER;
     ComPtr<IMFPresentationDescriptor> pPresentation;
-    HRESULT hr = pSource->CreatePresentationDescriptor(&pPresentation);
+    HRESULT hr = pSource->CreatePresentationDescriptor(pPresentation.put());
     DWORD count = 0;
     if (SUCCEEDED(hr)) hr = pPresentation->GetStreamDescriptorCount(&count);
     if (FAILED(hr)) return hr;
@@ -58,10 +58,10 @@ HRESULT CMediaFile::SelectVideoStream(IMFMediaSource* pSource, IMFPresentationDe
     {
         BOOL bSelected = FALSE;
         ComPtr<IMFStreamDescriptor> pStream;
-        if (FAILED(hr = pPresentation->GetStreamDescriptorByIndex(i, &bSelected, &pStream))) return hr;
+        if (FAILED(hr = pPresentation->GetStreamDescriptorByIndex(i, &bSelected, pStream.put()))) return hr;
         ComPtr<IMFMediaTypeHandler> pHandler;
         GUID major = GUID_NULL;
-        if (SUCCEEDED(pStream->GetMediaTypeHandler(&pHandler))) pHandler->GetMajorType(&major);
+        if (SUCCEEDED(pStream->GetMediaTypeHandler(pHandler.put()))) pHandler->GetMajorType(&major);
         if (!pVideo && major == MFMediaType_Video)
         {
             pVideo = pStream;

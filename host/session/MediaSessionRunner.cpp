@@ -16,7 +16,7 @@ const GUID kTopologyEnumerateSourceTypes = { 0x6248c36d, 0x5d0b, 0x4f40, { 0xa0,
 HRESULT AddNode(IMFTopology* pTopology, MF_TOPOLOGY_TYPE type, IUnknown* pObject, IMFTopologyNode** ppNode)
 {
     ComPtr<IMFTopologyNode> pNode;
-    HRESULT hr = MFCreateTopologyNode(type, &pNode);
+    HRESULT hr = MFCreateTopologyNode(type, pNode.put());
     if (SUCCEEDED(hr) && pObject) hr = pNode->SetObject(pObject);
     if (SUCCEEDED(hr)) hr = pTopology->AddNode(pNode.Get());
     if (FAILED(hr)) return hr;
@@ -48,11 +48,11 @@ HRESULT CMediaSessionRunner::BuildTopology(IMFMediaSource* pSource, IMFTransform
 {
     if (!pSource || !pTransform || !pSinkActivate || !ppTopology) return E_POINTER;
     ComPtr<IMFPresentationDescriptor> pPresentation;
-    HRESULT hr = pSource->CreatePresentationDescriptor(&pPresentation);
+    HRESULT hr = pSource->CreatePresentationDescriptor(pPresentation.put());
     if (FAILED(hr)) return hr;
     BOOL bSelected = FALSE;
     ComPtr<IMFStreamDescriptor> pStream;
-    if (FAILED(hr = pPresentation->GetStreamDescriptorByIndex(0, &bSelected, &pStream))) return hr;
+    if (FAILED(hr = pPresentation->GetStreamDescriptorByIndex(0, &bSelected, pStream.put()))) return hr;
     return BuildChain(pSource, pPresentation.Get(), pStream.Get(), &pTransform, 1, pSinkActivate, ppTopology);
 }
 
@@ -63,12 +63,12 @@ HRESULT CMediaSessionRunner::BuildChain(IMFMediaSource* pSource, IMFPresentation
     if (!pSource || !pPresentation || !pStream || (transforms && !ppTransforms) || !pSinkActivate || !ppTopology)
         return E_POINTER;
     ComPtr<IMFTopology> pTopology;
-    HRESULT hr = MFCreateTopology(&pTopology);
+    HRESULT hr = MFCreateTopology(pTopology.put());
     if (FAILED(hr)) return hr;
     if (FAILED(hr = pTopology->SetUINT32(kTopologyEnumerateSourceTypes, TRUE))) return hr;
 
     ComPtr<IMFTopologyNode> pSourceNode;
-    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_SOURCESTREAM_NODE, nullptr, &pSourceNode))) return hr;
+    if (FAILED(hr = AddNode(pTopology.Get(), MF_TOPOLOGY_SOURCESTREAM_NODE, nullptr, pSourceNode.put()))) return hr;
     if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_SOURCE, pSource))) return hr;
     if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPresentation))) return hr;
     if (FAILED(hr = pSourceNode->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, pStream))) return hr;
@@ -76,8 +76,8 @@ HRESULT CMediaSessionRunner::BuildChain(IMFMediaSource* pSource, IMFPresentation
     for (size_t i = 0; i <= transforms; ++i)
     {
         ComPtr<IMFTopologyNode> pNode;
-        hr = i < transforms ? AddNode(pTopology.Get(), MF_TOPOLOGY_TRANSFORM_NODE, ppTransforms[i], &pNode)
-                            : AddNode(pTopology.Get(), MF_TOPOLOGY_OUTPUT_NODE, pSinkActivate, &pNode);
+        hr = i < transforms ? AddNode(pTopology.Get(), MF_TOPOLOGY_TRANSFORM_NODE, ppTransforms[i], pNode.put())
+                            : AddNode(pTopology.Get(), MF_TOPOLOGY_OUTPUT_NODE, pSinkActivate, pNode.put());
         if (FAILED(hr) || FAILED(hr = pLast->ConnectOutput(0, pNode.Get(), 0))) return hr;
         pLast = pNode;
     }
@@ -97,7 +97,7 @@ void ReadResolvedTopology(IMFMediaEvent* pEvent, CSessionReport* pReport, ComPtr
     if (SUCCEEDED(pEvent->GetValue(&value)) && value.vt == VT_UNKNOWN && value.punkVal)
     {
         ComPtr<IMFTopology> pTopology;
-        if (SUCCEEDED(value.punkVal->QueryInterface(IID_IMFTopology, reinterpret_cast<void**>(&pTopology))))
+        if (SUCCEEDED(value.punkVal->QueryInterface(IID_IMFTopology, reinterpret_cast<void**>(pTopology.put()))))
         {
             pReport->chain.Read(pTopology.Get());
             *pResolved = pTopology;
@@ -112,7 +112,7 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
 {
     if (!pReport) return E_POINTER;
     ComPtr<IMFTopology> pTopology;
-    HRESULT hr = BuildTopology(pSource, pTransform, pSinkActivate, &pTopology);
+    HRESULT hr = BuildTopology(pSource, pTransform, pSinkActivate, pTopology.put());
     if (FAILED(hr)) return pReport->failedAt = "building the topology", pReport->hrStatus = hr;
     return RunTopology(pTopology.Get(), pSource, pSinkActivate, pReport, onIdle, maxQuietMs);
 }
@@ -125,7 +125,7 @@ HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource*
     if (!pTopology) return pReport->failedAt = "building the topology", pReport->hrStatus = E_POINTER;
     HRESULT hr;
     ComPtr<IMFMediaSession> pSession;
-    if (FAILED(hr = MFCreateMediaSession(nullptr, &pSession)))
+    if (FAILED(hr = MFCreateMediaSession(nullptr, pSession.put())))
         return pReport->failedAt = "MFCreateMediaSession", pReport->hrStatus = hr;
 
     // The session runs its commands in order: the start waits for the topology.
@@ -143,7 +143,7 @@ HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource*
         ComPtr<IMFMediaEvent> pEvent;
         const bool bPresented = pReport->Count(MEEndOfPresentation) != 0;
         const bool bAwaitingEnd = bPresented && (!bClosing || pReport->bClosedWithoutEnded);
-        if (FAILED(hr = NextEvent(pSession.Get(), bAwaitingEnd ? kEndedGraceMs : maxQuietMs, onIdle, &pEvent)))
+        if (FAILED(hr = NextEvent(pSession.Get(), bAwaitingEnd ? kEndedGraceMs : maxQuietMs, onIdle, pEvent.put())))
         {
             // Every frame reached the sink, but the session never said it
             // ended (Wine 8 loses that event now and then): close it.

@@ -32,17 +32,17 @@ int RunSessionMode(const CHostOptions& options)
     if (FAILED(hr)) return ReportMessage(why), 1;
     if (!options.outDir.empty() && FAILED(PrepareOutputFolder(options.outDir))) return 1;
     ComPtr<IMFMediaType> pType;
-    if (FAILED(hr = CreateFrameMediaType(source, &pType))) return ReportFailure(hr, "building the media type failed"), 1;
+    if (FAILED(hr = CreateFrameMediaType(source, pType.put()))) return ReportFailure(hr, "building the media type failed"), 1;
 
     CTransformLoader loader;
     ComPtr<IMFTransform> pTransform;
-    hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, &pTransform)
-                                             : loader.CreateRegistered(options.Route(), *source.Format().pSubtype, &pTransform);
+    hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, pTransform.put())
+                                             : loader.CreateRegistered(options.Route(), *source.Format().pSubtype, pTransform.put());
     if (FAILED(hr)) return 1;
 
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;
-    if (FAILED(CreateHostCallback(options, source, &pCallback))) return 1;
+    if (FAILED(CreateHostCallback(options, source, pCallback.put()))) return 1;
     // Bound on this thread, which pumps messages while the session runs.
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return 1;
@@ -71,7 +71,7 @@ int RunSessionMode(const CHostOptions& options)
     if (FAILED(hr = CSampleGrabberCallback::Create(&grabbed, &pCreated))) return ReportFailure(hr, "making the grabber callback failed"), 1;
     pGrabber.Attach(pCreated);
     ComPtr<IMFActivate> pSink;
-    if (FAILED(MakeSink(pType.Get(), options.bFlip, pGrabber.Get(), &pSink))) return 1;
+    if (FAILED(MakeSink(pType.Get(), options.bFlip, pGrabber.Get(), pSink.put()))) return 1;
     ComPtr<CFrameMediaSource> pSource;
     CFrameMediaSource* pMade = nullptr;
     if (FAILED(hr = CFrameMediaSource::Create(pType.Get(), &frames, source.FrameCount(), kFrameDuration, &pMade)))

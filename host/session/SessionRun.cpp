@@ -33,13 +33,13 @@ DWORD WINAPI SessionThread(void* pParameter)
 HRESULT MakeSink(IMFMediaType* pSourceType, bool bFlip, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink)
 {
     ComPtr<IMFMediaType> pType;
-    HRESULT hr = MFCreateMediaType(&pType);
+    HRESULT hr = MFCreateMediaType(pType.put());
     if (SUCCEEDED(hr)) hr = pSourceType->CopyAllItems(pType.Get());
     UINT32 stride = 0;
     if (SUCCEEDED(hr) && bFlip && SUCCEEDED(pType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)))
         hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(stride)));
     ComPtr<IMFActivate> pSink;
-    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType.Get(), pCallback, &pSink);
+    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType.Get(), pCallback, pSink.put());
     // Frames go as fast as they come, not at the presentation clock's pace.
     if (SUCCEEDED(hr)) hr = pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE);
     if (FAILED(hr)) return ReportFailure(hr, "making the sample grabber sink failed");

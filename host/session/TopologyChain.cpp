@@ -43,8 +43,8 @@ void ReadNode(IMFTopologyNode* pNode, ChainNode* pOut)
 {
     pNode->GetNodeType(&pOut->type);
     ComPtr<IUnknown> pObject, pIdentity;
-    pNode->GetObject(&pObject);
-    if (pObject) pObject->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pIdentity));
+    pNode->GetObject(pObject.put());
+    if (pObject) pObject->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pIdentity.put()));
     pOut->pObject = pIdentity.Get();
     switch (pOut->type)
     {
@@ -55,9 +55,9 @@ void ReadNode(IMFTopologyNode* pNode, ChainNode* pOut)
         ComPtr<IMFMediaTypeHandler> pHandler;
         ComPtr<IMFMediaType> pType;
         HRESULT hr = pNode->GetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, IID_IMFStreamDescriptor,
-                                       reinterpret_cast<void**>(&pStream));
-        if (SUCCEEDED(hr)) hr = pStream->GetMediaTypeHandler(&pHandler);
-        if (SUCCEEDED(hr)) hr = pHandler->GetCurrentMediaType(&pType);
+                                       reinterpret_cast<void**>(pStream.put()));
+        if (SUCCEEDED(hr)) hr = pStream->GetMediaTypeHandler(pHandler.put());
+        if (SUCCEEDED(hr)) hr = pHandler->GetCurrentMediaType(pType.put());
         pOut->outputType = CurrentType(hr, pType.Get());
         break;
     }
@@ -65,12 +65,12 @@ void ReadNode(IMFTopologyNode* pNode, ChainNode* pOut)
     {
         pOut->name = TransformName(pNode);
         ComPtr<IMFTransform> pTransform;
-        if (!pObject || FAILED(pObject->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(&pTransform))))
+        if (!pObject || FAILED(pObject->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()))))
             break;
         ComPtr<IMFMediaType> pIn, pOutType;
-        HRESULT hr = pTransform->GetInputCurrentType(0, &pIn);
+        HRESULT hr = pTransform->GetInputCurrentType(0, pIn.put());
         pOut->inputType = CurrentType(hr, pIn.Get());
-        hr = pTransform->GetOutputCurrentType(0, &pOutType);
+        hr = pTransform->GetOutputCurrentType(0, pOutType.put());
         pOut->outputType = CurrentType(hr, pOutType.Get());
         break;
     }
@@ -80,9 +80,9 @@ void ReadNode(IMFTopologyNode* pNode, ChainNode* pOut)
         ComPtr<IMFStreamSink> pSink;
         ComPtr<IMFMediaTypeHandler> pHandler;
         ComPtr<IMFMediaType> pType;
-        HRESULT hr = pObject ? pObject->QueryInterface(IID_IMFStreamSink, reinterpret_cast<void**>(&pSink)) : E_POINTER;
-        if (SUCCEEDED(hr)) hr = pSink->GetMediaTypeHandler(&pHandler);
-        if (SUCCEEDED(hr)) hr = pHandler->GetCurrentMediaType(&pType);
+        HRESULT hr = pObject ? pObject->QueryInterface(IID_IMFStreamSink, reinterpret_cast<void**>(pSink.put())) : E_POINTER;
+        if (SUCCEEDED(hr)) hr = pSink->GetMediaTypeHandler(pHandler.put());
+        if (SUCCEEDED(hr)) hr = pHandler->GetCurrentMediaType(pType.put());
         pOut->inputType = CurrentType(hr, pType.Get());
         break;
     }
@@ -134,11 +134,11 @@ HRESULT CTopologyChain::Read(IMFTopology* pTopology)
     m_nodes.clear();
     if (!pTopology) return E_POINTER;
     ComPtr<IMFCollection> pSources;
-    HRESULT hr = pTopology->GetSourceNodeCollection(&pSources);
+    HRESULT hr = pTopology->GetSourceNodeCollection(pSources.put());
     ComPtr<IUnknown> pFirst;
-    if (SUCCEEDED(hr)) hr = pSources->GetElement(0, &pFirst);
+    if (SUCCEEDED(hr)) hr = pSources->GetElement(0, pFirst.put());
     ComPtr<IMFTopologyNode> pNode;
-    if (SUCCEEDED(hr)) hr = pFirst->QueryInterface(IID_IMFTopologyNode, reinterpret_cast<void**>(&pNode));
+    if (SUCCEEDED(hr)) hr = pFirst->QueryInterface(IID_IMFTopologyNode, reinterpret_cast<void**>(pNode.put()));
     if (FAILED(hr)) return hr;
     // A topology is a short chain; the bound keeps a looped one finite.
     for (int i = 0; pNode && i < 16; ++i)
@@ -148,7 +148,7 @@ HRESULT CTopologyChain::Read(IMFTopology* pTopology)
         m_nodes.push_back(node);
         ComPtr<IMFTopologyNode> pNext;
         DWORD input = 0;
-        if (FAILED(pNode->GetOutput(0, &pNext, &input))) break;
+        if (FAILED(pNode->GetOutput(0, pNext.put(), &input))) break;
         pNode = pNext;
     }
     return S_OK;
@@ -159,7 +159,7 @@ namespace
 IUnknown* Identity(IUnknown* pObject)
 {
     ComPtr<IUnknown> pIdentity;
-    if (pObject) pObject->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pIdentity));
+    if (pObject) pObject->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pIdentity.put()));
     return pIdentity.Get();  // compared only, never called
 }
 }

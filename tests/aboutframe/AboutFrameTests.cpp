@@ -393,9 +393,9 @@ TEST_F(AboutFrameTest, HelpOfThePageShowsNoBoxWithoutAHelpPath)
         ComPtr<IPropertyPage> pPage;
         ComPtr<IMFTransform> pTransform;
         ComponentDll::Instance().GetClassObject(CLSID_QxFVCallbackAbout, IID_IClassFactory,
-                                                reinterpret_cast<void**>(pFactory.GetAddressOf()));
-        pFactory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(pPage.GetAddressOf()));
-        ComponentDll::Instance().CreateTransform(pTransform.GetAddressOf());
+                                                reinterpret_cast<void**>(pFactory.put()));
+        pFactory->CreateInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(pPage.put()));
+        ComponentDll::Instance().CreateTransform(pTransform.put());
         IUnknown* pObject = pTransform.Get();
         pPage->SetObjects(1, &pObject);
         hr = pPage->Help(nullptr);

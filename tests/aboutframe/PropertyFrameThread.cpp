@@ -131,12 +131,12 @@ void PropertyFrameThread::OpenFrame()
     ComPtr<IClassFactory> pFactory;
     DWORD dwCookie = 0;
     ComponentDll::Instance().GetClassObject(CLSID_QxFVCallbackAbout, IID_IClassFactory,
-                                            reinterpret_cast<void**>(pFactory.GetAddressOf()));
+                                            reinterpret_cast<void**>(pFactory.put()));
     if (pFactory)
         CoRegisterClassObject(CLSID_QxFVCallbackAbout, pFactory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &dwCookie);
 
     ComPtr<IMFTransform> pTransform;
-    HRESULT hr = ComponentDll::Instance().CreateTransform(pTransform.GetAddressOf());
+    HRESULT hr = ComponentDll::Instance().CreateTransform(pTransform.put());
     if (SUCCEEDED(hr))
     {
         IUnknown* pObject = pTransform.Get();

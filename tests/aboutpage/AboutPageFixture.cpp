@@ -4,7 +4,7 @@ HRESULT CreateAboutPage(IUnknown* pOuter, REFIID riid, void** ppv)
 {
     ComPtr<IClassFactory> pFactory;
     HRESULT hr = ComponentDll::Instance().GetClassObject(CLSID_QxFVCallbackAbout, IID_IClassFactory,
-                                                         reinterpret_cast<void**>(pFactory.GetAddressOf()));
+                                                         reinterpret_cast<void**>(pFactory.put()));
     if (FAILED(hr)) return hr;
     return pFactory->CreateInstance(pOuter, riid, ppv);
 }
@@ -12,21 +12,8 @@ HRESULT CreateAboutPage(IUnknown* pOuter, REFIID riid, void** ppv)
 ComPtr<IPropertyPage> CreateAboutPage()
 {
     ComPtr<IPropertyPage> pPage;
-    CreateAboutPage(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(pPage.GetAddressOf()));
+    CreateAboutPage(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(pPage.put()));
     return pPage;
-}
-
-HRESULT STDMETHODCALLTYPE TestPageSite::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IPropertyPageSite)
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IPropertyPageSite*>(this);
-    AddRef();
-    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE TestPageSite::GetLocaleID(LCID* pLocaleID)
@@ -57,7 +44,7 @@ void AboutPageTest::SetUp()
     ASSERT_NE(nullptr, m_frame.Get());
     m_pPage = CreateAboutPage();
     ASSERT_TRUE(m_pPage);
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(m_pTransform.GetAddressOf()));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(m_pTransform.put()));
 }
 
 HRESULT AboutPageTest::GiveObject(IPropertyPage* pPage)

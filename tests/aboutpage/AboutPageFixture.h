@@ -7,28 +7,25 @@
 #include "util/ComPtr.h"
 
 #include <gtest/gtest.h>
+#include "support/TestComObject.h"
+
 #include <ocidl.h>
 #include <string>
 
 HRESULT CreateAboutPage(IUnknown* pOuter, REFIID riid, void** ppv);
 ComPtr<IPropertyPage> CreateAboutPage();
 
-class TestPageSite : public IPropertyPageSite
+class TestPageSite : public TestComObject<IPropertyPageSite>
 {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_cRef); }
-    ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&m_cRef); }
     HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE GetLocaleID(LCID* pLocaleID) override;
     HRESULT STDMETHODCALLTYPE GetPageContainer(IUnknown** ppUnk) override;
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG*) override { return S_FALSE; }
 
-    // Lives on the test's stack: the count tells who still holds it.
-    LONG References() const { return m_cRef; }
-
 private:
-    volatile LONG m_cRef = 1;
+    // Lives on the test's stack: References() tells who still holds it.
+    void OnFinalRelease() override {}
 };
 
 // A hidden top-level window that stands in for the frame.

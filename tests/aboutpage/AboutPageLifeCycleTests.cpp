@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Factory, AboutPageCreateTest, testing::ValuesIn(kCreate
 TEST_F(AboutPageTest, QueryInterfaceGivesOneIdentity)
 {
     ComPtr<IUnknown> pUnknown;
-    ASSERT_EQ(S_OK, m_pPage->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pUnknown.GetAddressOf())));
+    ASSERT_EQ(S_OK, m_pPage->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pUnknown.put())));
     EXPECT_EQ(static_cast<IUnknown*>(m_pPage.Get()), pUnknown.Get());
     void* pv = reinterpret_cast<void*>(0x1);
     EXPECT_EQ(E_NOINTERFACE, m_pPage->QueryInterface(IID_IPropertyPage2, &pv));

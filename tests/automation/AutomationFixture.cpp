@@ -76,7 +76,7 @@ HRESULT InvokeThroughTypeInfo(IDispatch* pDispatch, DISPID dispId, WORD wFlags, 
                               VARIANT* pResult)
 {
     ComPtr<ITypeInfo> pTypeInfo;
-    HRESULT hr = pDispatch->GetTypeInfo(0, 0, &pTypeInfo);
+    HRESULT hr = pDispatch->GetTypeInfo(0, 0, pTypeInfo.put());
     if (FAILED(hr)) return hr;
     // The members' own object: the type information calls through its vtable.
     class Forwarder : public IDispatch

@@ -16,10 +16,10 @@ class AutomationTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&m_pTransform));
-        ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&m_pAutomation)));
-        ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_pDispatch)));
-        ASSERT_EQ(S_OK, m_pTransform->GetAttributes(&m_pStore));
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(m_pTransform.put()));
+        ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(m_pAutomation.put())));
+        ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(m_pDispatch.put())));
+        ASSERT_EQ(S_OK, m_pTransform->GetAttributes(m_pStore.put()));
     }
 
     // The same type on both sides.

@@ -24,17 +24,17 @@ using AutomationDispatch = AutomationTest;
 TEST_F(AutomationDispatch, InterfacesShareOneIdentity)
 {
     ComPtr<ISpecifyPropertyPages> pPages;
-    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pPages)));
+    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(pPages.put())));
     EXPECT_EQ(static_cast<IDispatch*>(m_pAutomation.Get()), m_pDispatch.Get());
 
     IUnknown* const pIdentity = m_pTransform.Get();
     for (IUnknown* pFrom : { static_cast<IUnknown*>(m_pAutomation.Get()), static_cast<IUnknown*>(pPages.Get()) })
     {
         ComPtr<IUnknown> pUnknown;
-        ASSERT_EQ(S_OK, pFrom->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)));
+        ASSERT_EQ(S_OK, pFrom->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pUnknown.put())));
         EXPECT_EQ(pIdentity, pUnknown.Get());
         ComPtr<IMFTransform> pBack;
-        EXPECT_EQ(S_OK, pFrom->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(&pBack)));
+        EXPECT_EQ(S_OK, pFrom->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(pBack.put())));
     }
 
     // One count for all of them: the last release of any destroys the object.
@@ -55,13 +55,13 @@ TEST_F(AutomationDispatch, TypeInformation)
     EXPECT_EQ(E_POINTER, m_pDispatch->GetTypeInfoCount(nullptr));
 
     ComPtr<ITypeInfo> pTypeInfo;
-    ASSERT_EQ(S_OK, m_pDispatch->GetTypeInfo(0, 0, &pTypeInfo));
+    ASSERT_EQ(S_OK, m_pDispatch->GetTypeInfo(0, 0, pTypeInfo.put()));
     TYPEATTR* pAttr = nullptr;
     ASSERT_EQ(S_OK, pTypeInfo->GetTypeAttr(&pAttr));
     EXPECT_EQ(IID_IQxFVCallback, pAttr->guid);
     pTypeInfo->ReleaseTypeAttr(pAttr);
     ComPtr<ITypeInfo2> pTypeInfo2;
-    EXPECT_EQ(S_OK, pTypeInfo->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&pTypeInfo2)));
+    EXPECT_EQ(S_OK, pTypeInfo->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(pTypeInfo2.put())));
 
     ITypeInfo* pOther = reinterpret_cast<ITypeInfo*>(0x1);
     EXPECT_EQ(DISP_E_BADINDEX, m_pDispatch->GetTypeInfo(1, 0, &pOther));
@@ -230,7 +230,7 @@ TEST_F(AutomationDispatch, ScriptsBindAndUnbindTheCallbackObject)
         EXPECT_EQ(c.bBound, RefCount(pCallback->Unknown()) > cUnbound);
         ComPtr<IUnknown> pStored;
         EXPECT_EQ(c.bBound, SUCCEEDED(m_pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
-                                                           reinterpret_cast<void**>(&pStored))));
+                                                           reinterpret_cast<void**>(pStored.put()))));
     }
 
     // An object of neither interface replaces the bound one.

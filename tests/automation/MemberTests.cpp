@@ -107,7 +107,7 @@ TEST_F(AutomationMembers, ReceiveProcObjBindsWhatImplementsACallback)
         EXPECT_EQ(S_OK, m_pAutomation->ResetToDefaults());
         ComPtr<IUnknown> pBound;
         EXPECT_TRUE(FAILED(m_pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
-                                                reinterpret_cast<void**>(&pBound))));
+                                                reinterpret_cast<void**>(pBound.put()))));
         VARIANT_BOOL bSameThread = VARIANT_FALSE;
         EXPECT_EQ(S_OK, m_pAutomation->get_CallInSameThread(&bSameThread));
         EXPECT_EQ(VARIANT_TRUE, bSameThread);
@@ -128,13 +128,13 @@ TEST_F(AutomationMembers, SavedSettingsComeBackWithoutTheCallbackObject)
     EXPECT_EQ(VARIANT_FALSE, bSameThread);
     ComPtr<IUnknown> pBound;
     EXPECT_TRUE(FAILED(m_pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
-                                            reinterpret_cast<void**>(&pBound))));
+                                            reinterpret_cast<void**>(pBound.put()))));
 }
 
 TEST_F(AutomationMembers, PagesNameTheAboutPage)
 {
     ComPtr<ISpecifyPropertyPages> pPages;
-    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pPages)));
+    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(pPages.put())));
     CAUUID pages = { 99, nullptr };
     ASSERT_EQ(S_OK, pPages->GetPages(&pages));
     ASSERT_EQ(1u, pages.cElems);

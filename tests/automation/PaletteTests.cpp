@@ -33,7 +33,7 @@ protected:
     std::vector<BYTE> OfferedPalette()
     {
         ComPtr<IMFMediaType> pType;
-        EXPECT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pType));
+        EXPECT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pType.put()));
         if (!pType) return {};
         UINT32 cb = 0;
         if (FAILED(pType->GetBlobSize(MF_MT_PALETTE, &cb))) return {};
@@ -175,7 +175,7 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
 
         // The renegotiation: the offered type carries the new colours.
         ComPtr<IMFMediaType> pOffered;
-        ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOffered));
+        ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOffered.put()));
         EXPECT_EQ(palette, OfferedPalette());
         ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pOffered.Get(), 0));
 
@@ -187,7 +187,7 @@ TEST_F(PaletteTest, FormatChangeLastsUntilTheOutputTypeIsSetAgain)
         EXPECT_EQ(S_OK, ProcessOutput(kFrameBytes, &status));
         EXPECT_EQ(0u, status & MFT_OUTPUT_DATA_BUFFER_FORMAT_CHANGE);
         ComPtr<IMFMediaType> pCurrent;
-        ASSERT_EQ(S_OK, m_pTransform->GetOutputCurrentType(0, &pCurrent));
+        ASSERT_EQ(S_OK, m_pTransform->GetOutputCurrentType(0, pCurrent.put()));
         UINT32 cb = 0;
         EXPECT_EQ(S_OK, pCurrent->GetBlobSize(MF_MT_PALETTE, &cb));
         EXPECT_EQ(1024u, cb);
@@ -202,7 +202,7 @@ TEST_F(PaletteTest, PalettePutDuringASetOfTheOutputTypeIsAskedForAgain)
     Negotiate(MFVideoFormat_RGB8, kWidth, kHeight);
     ASSERT_EQ(S_OK, PutPalette(Counting(1024)));
     ComPtr<IMFMediaType> pOffered;
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOffered));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOffered.put()));
     ComPtr<HookedMediaType> pSetting = HookedMediaType::Create(pOffered.Get());
     std::vector<BYTE> second(1024, 0x5A);
     HRESULT hrPut = E_FAIL;
@@ -215,7 +215,7 @@ TEST_F(PaletteTest, PalettePutDuringASetOfTheOutputTypeIsAskedForAgain)
     EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, ProcessOutput(kFrameBytes, &status));
     EXPECT_EQ(second, OfferedPalette());
 
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOffered));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOffered.put()));
     ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pOffered.Get(), 0));
     EXPECT_EQ(S_OK, ProcessOutput(kFrameBytes, &status));
 }

@@ -1,5 +1,7 @@
 #include "automation/ScriptHost.h"
 
+#include "support/TestComObject.h"
+
 #include <initguid.h>
 #include <map>
 
@@ -14,30 +16,9 @@ DEFINE_GUID(IID_ScriptParse32, 0xbb1a2ae2, 0xa4f9, 0x11cf, 0x8f, 0x20, 0x00, 0x8
 DEFINE_GUID(IID_ScriptParse64, 0xc7ef7658, 0xe1ee, 0x480e, 0x97, 0xea, 0xd5, 0x2c, 0xb4, 0xd7, 0x6d, 0x17);
 }
 
-class ScriptHost::Site final : public IActiveScriptSite
+class ScriptHost::Site final : public TestComObject<IActiveScriptSite>
 {
 public:
-    virtual ~Site() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid != IID_IUnknown && riid != IID_IActiveScriptSite)
-        {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IActiveScriptSite*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_nRefCount); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_nRefCount);
-        if (count == 0) delete this;
-        return count;
-    }
 
     HRESULT STDMETHODCALLTYPE GetLCID(LCID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetItemInfo(LPCOLESTR pstrName, DWORD dwReturnMask, IUnknown** ppiunkItem,
@@ -75,9 +56,6 @@ public:
 
     std::map<std::wstring, ComPtr<IUnknown>> m_items;
     std::vector<std::wstring> m_errors;
-
-private:
-    volatile LONG m_nRefCount = 1;
 };
 
 ScriptHost::ScriptHost() : m_pSite(new Site) {}
@@ -95,10 +73,10 @@ HRESULT ScriptHost::Start(Language language)
 {
     const CLSID& clsid = language == Language::JScript ? CLSID_JScriptEngine : CLSID_VBScriptEngine;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                                  reinterpret_cast<void**>(&m_pScript));
+                                  reinterpret_cast<void**>(m_pScript.put()));
     if (FAILED(hr)) return hr;
     const GUID& iidParse = sizeof(void*) == 8 ? IID_ScriptParse64 : IID_ScriptParse32;
-    if (FAILED(hr = m_pScript->QueryInterface(iidParse, reinterpret_cast<void**>(&m_pParse))))
+    if (FAILED(hr = m_pScript->QueryInterface(iidParse, reinterpret_cast<void**>(m_pParse.put()))))
         return hr;
     if (FAILED(hr = m_pScript->SetScriptSite(m_pSite))) return hr;
     if (FAILED(hr = m_pParse->InitNew())) return hr;
@@ -125,7 +103,7 @@ HRESULT ScriptHost::Run(const WCHAR* pszScript)
 HRESULT ScriptHost::GetGlobal(const WCHAR* pszName, VARIANT* pValue)
 {
     ComPtr<IDispatch> pGlobals;
-    HRESULT hr = m_pScript->GetScriptDispatch(nullptr, &pGlobals);
+    HRESULT hr = m_pScript->GetScriptDispatch(nullptr, pGlobals.put());
     if (FAILED(hr)) return hr;
     LPOLESTR names[] = { const_cast<LPOLESTR>(pszName) };
     DISPID dispId = DISPID_UNKNOWN;

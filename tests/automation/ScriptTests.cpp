@@ -65,7 +65,7 @@ TEST(ScriptClient, VBScriptDrivesTheTransform)
 
     RunInApartment([&] {
         ComPtr<IMFTransform> pTransform;
-        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&pTransform));
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(pTransform.put()));
         ScriptHost host;
         ASSERT_EQ(S_OK, host.Start());
         ASSERT_EQ(S_OK, host.AddObject(L"Transform", pTransform.Get()));
@@ -89,7 +89,7 @@ TEST(ScriptClient, VBScriptDrivesTheTransform)
 
         // What the script set is what the host sees.
         ComPtr<IMFAttributes> pStore;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
         UINT32 bSameThread = 0;
         EXPECT_EQ(S_OK, pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bSameThread));
         EXPECT_EQ(1u, bSameThread);
@@ -120,9 +120,9 @@ TEST_P(ScriptBindTest, ScriptsBindAndUnbindAsTheyWriteIt)
     const ScriptLanguageCase& c = GetParam();
     RunInApartment([&] {
         ComPtr<IMFTransform> pTransform;
-        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&pTransform));
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(pTransform.put()));
         ComPtr<IQxFVCallback> pAutomation;
-        ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation)));
+        ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put())));
         const UINT32 kWidth = 4, kHeight = 2;
         ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));
         ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));

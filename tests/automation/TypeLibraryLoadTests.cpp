@@ -14,9 +14,9 @@ namespace
 ComPtr<IQxFVCallback> NewAutomation()
 {
     ComPtr<IMFTransform> pTransform;
-    ComponentDll::Instance().CreateTransform(&pTransform);
+    ComponentDll::Instance().CreateTransform(pTransform.put());
     ComPtr<IQxFVCallback> pAutomation;
-    if (pTransform) pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation));
+    if (pTransform) pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put()));
     return pAutomation;
 }
 
@@ -109,8 +109,8 @@ TEST(TypeLibraryLoad, FailsUntilRegisteredThenLoadsOnceForAllThreads)
     }
     // Every object serves the one loaded type information.
     ComPtr<ITypeInfo> pFirst, pSecond;
-    ASSERT_EQ(S_OK, objects[0]->GetTypeInfo(0, 0, &pFirst));
-    ASSERT_EQ(S_OK, objects[1]->GetTypeInfo(0, 0, &pSecond));
+    ASSERT_EQ(S_OK, objects[0]->GetTypeInfo(0, 0, pFirst.put()));
+    ASSERT_EQ(S_OK, objects[1]->GetTypeInfo(0, 0, pSecond.put()));
     EXPECT_EQ(pFirst.Get(), pSecond.Get());
     EXPECT_EQ(S_OK, pAutomation->Invoke(6, IID_NULL, 0, DISPATCH_PROPERTYGET, &noArgs, &result, nullptr, nullptr));
     EXPECT_EQ(VT_BOOL, V_VT(&result));

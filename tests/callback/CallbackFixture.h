@@ -24,8 +24,8 @@ public:
 protected:
     void SetUp() override
     {
-        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&m_pTransform));
-        ASSERT_HRESULT_SUCCEEDED(m_pTransform->GetAttributes(&m_pStore));
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(m_pTransform.put()));
+        ASSERT_HRESULT_SUCCEEDED(m_pTransform->GetAttributes(m_pStore.put()));
     }
 
     void Negotiate(RowOrder input = RowOrder::BottomUp, RowOrder output = RowOrder::BottomUp)

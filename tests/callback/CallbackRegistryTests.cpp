@@ -16,7 +16,7 @@ protected:
     static ComPtr<IMFTransform> CreateInternal(CMFTCallback** ppObject)
     {
         ComPtr<IMFTransform> pTransform;
-        CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform));
+        CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()));
         *ppObject = static_cast<CMFTCallback*>(pTransform.Get());
         return pTransform;
     }
@@ -24,7 +24,7 @@ protected:
     static ComPtr<IMFAttributes> StoreOf(IMFTransform* pTransform)
     {
         ComPtr<IMFAttributes> pStore;
-        pTransform->GetAttributes(&pStore);
+        pTransform->GetAttributes(pStore.put());
         return pStore;
     }
 
@@ -40,7 +40,7 @@ protected:
     static bool IsBound(IMFAttributes* pStore)
     {
         ComPtr<IUnknown> pObject;
-        return SUCCEEDED(pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown, reinterpret_cast<void**>(&pObject)));
+        return SUCCEEDED(pStore->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown, reinterpret_cast<void**>(pObject.put())));
     }
 
     PrivateUserHive m_hive;
@@ -75,7 +75,7 @@ TEST_P(DamagedValueTest, LoadIgnoresOrResets)
 
     // Construction never fails on that account.
     ComPtr<IMFTransform> pNew;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pNew));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pNew.put()));
     UINT32 value = 0;
     ASSERT_EQ(S_OK, StoreOf(pNew.Get())->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value));
     EXPECT_EQ(1u, value);
@@ -123,7 +123,7 @@ TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
     }
 
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     EXPECT_FALSE(IsBound(pStore.Get()));
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
@@ -160,7 +160,7 @@ TEST_F(RegistryTest, ValueSavedByAnEarlierVersionLoads)
 {
     WriteValue(REG_BINARY, kSavedByAnEarlierVersion, sizeof(kSavedByAnEarlierVersion));
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     UINT32 value = 1;
     EXPECT_EQ(S_OK, pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &value));
@@ -192,7 +192,7 @@ TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
     EXPECT_FALSE(IsBound(pStore.Get()));
 
     ComPtr<IMFTransform> pNew;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pNew));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pNew.put()));
     ComPtr<IMFAttributes> pLoaded = StoreOf(pNew.Get());
     UINT32 u32 = 0;
     UINT64 u64 = 0;

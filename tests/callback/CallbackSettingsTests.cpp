@@ -18,10 +18,10 @@ TEST_F(SettingsTest, NewTransformHoldsTheDefaults)
 
     // The same store every time, and only IMFAttributes on it.
     ComPtr<IMFAttributes> pAgain;
-    ASSERT_EQ(S_OK, m_pTransform->GetAttributes(&pAgain));
+    ASSERT_EQ(S_OK, m_pTransform->GetAttributes(pAgain.put()));
     EXPECT_EQ(m_pStore.Get(), pAgain.Get());
     ComPtr<IUnknown> pTransformUnknown;
-    EXPECT_EQ(E_NOINTERFACE, m_pStore->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(&pTransformUnknown)));
+    EXPECT_EQ(E_NOINTERFACE, m_pStore->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(pTransformUnknown.put())));
 }
 
 TEST_F(SettingsTest, DeletingTheObjectKeyAloneKeepsTheBinding)

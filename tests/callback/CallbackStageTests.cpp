@@ -1,7 +1,6 @@
 // The callback stage: what the application sees, and what its answers do to
 // the frames that reach the host.
 #include "callback/CallbackFixture.h"
-#include "callback/FlipVertical.h"
 #include "transform/CMFTCallback.h"
 
 #include <cstring>
@@ -271,60 +270,11 @@ const BindingCase kBindings[] = {
 INSTANTIATE_TEST_SUITE_P(Forms, BindingFormTest, testing::ValuesIn(kBindings),
                          [](const testing::TestParamInfo<BindingCase>& info) { return info.param.name; });
 
-// FlipVertical on its own: row sizes, odd heights, negative heights, bounds.
-struct FlipCase
-{
-    const char* name;
-    UINT32 width;
-    INT32 height;
-    UINT32 bitCount;
-    UINT32 rowBytes;
-};
-
-class FlipTest : public testing::TestWithParam<FlipCase> {};
-
-TEST_P(FlipTest, SwapsRowsAroundTheMiddle)
-{
-    const FlipCase& c = GetParam();
-    const UINT32 rows = static_cast<UINT32>(c.height < 0 ? -c.height : c.height);
-    std::vector<BYTE> image = PatternBytes(c.rowBytes * rows + 8, 3);
-    const std::vector<BYTE> before = image;
-    ASSERT_EQ(S_OK, FlipVertical(c.width, c.height, c.bitCount, image.data(), c.rowBytes * rows));
-    for (UINT32 y = 0; y < rows; ++y)
-        EXPECT_EQ(0, std::memcmp(&image[y * c.rowBytes], &before[(rows - 1 - y) * c.rowBytes], c.rowBytes)) << "row " << y;
-    // Nothing past the image is touched.
-    EXPECT_EQ(0, std::memcmp(&image[c.rowBytes * rows], &before[c.rowBytes * rows], 8));
-}
-
-const FlipCase kFlips[] = {
-    { "Height0", 4, 0, 32, 16 },
-    { "Height1", 4, 1, 32, 16 },
-    { "Height3_MiddleStays", 4, 3, 32, 16 },
-    { "Height4", 4, 4, 32, 16 },
-    { "NegativeHeight", 4, -3, 32, 16 },
-    { "Width5At24Bits_16ByteRows", 5, 3, 24, 16 },
-    { "Width3At8Bits_4ByteRows", 3, 5, 8, 4 },
-    { "Width5At16Bits_12ByteRows", 5, 2, 16, 12 },
-};
-
-INSTANTIATE_TEST_SUITE_P(Images, FlipTest, testing::ValuesIn(kFlips),
-                         [](const testing::TestParamInfo<FlipCase>& info) { return info.param.name; });
-
-TEST(FlipVerticalRefusals, NullAndShortBuffers)
-{
-    BYTE image[16 * 3] = {};
-    EXPECT_EQ(E_POINTER, FlipVertical(4, 3, 32, nullptr, sizeof(image)));
-    EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(4, 3, 32, image, sizeof(image) - 1));
-    EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(0xFFFFFFFF, 3, 32, image, sizeof(image)));
-    // An 8 GB row times 2^31 rows is 2^64: a multiplied size would wrap to 0.
-    EXPECT_EQ(MF_E_BUFFERTOOSMALL, FlipVertical(16, -0x7FFFFFFF - 1, 0xFFFFFFFF, image, sizeof(image)));
-}
-
 // The position during and after a frame, on the internal object.
 TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
 {
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)));
+    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
     auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
@@ -333,7 +283,7 @@ TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     pCallback->SetHook([&](size_t) { seen.push_back(pObject->Position()); });
     ComPtr<IMFAttributes> pStore;
-    ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
     pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown());
 

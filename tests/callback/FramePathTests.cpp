@@ -49,7 +49,7 @@ protected:
         if (FAILED(result.hr)) return result;
         ComPtr<IMFSample> pOut = MakeSample(std::vector<BYTE>(kFrameBytes, kUntouched));
         ComPtr<IMFMediaBuffer> pBuffer;
-        pOut->GetBufferByIndex(0, &pBuffer);
+        pOut->GetBufferByIndex(0, pBuffer.put());
         pBuffer->SetCurrentLength(kUntouchedLength);
         MFT_OUTPUT_DATA_BUFFER buffer = {};
         buffer.pSample = pOut.Get();

@@ -115,7 +115,7 @@ TEST_P(TraceRegistryTest, FlagWordComesFromTheUserThenTheMachine)
     ASSERT_NE(nullptr, pDll->Handle());
     {
         ComPtr<IMFTransform> pTransform;
-        EXPECT_EQ(S_OK, pDll->CreateTransform(&pTransform));
+        EXPECT_EQ(S_OK, pDll->CreateTransform(pTransform.put()));
     }
     // The trace file's timer holds the module while it runs; the unload
     // writes what the logger still holds.

@@ -3,7 +3,7 @@
 #include "Module.h"
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
-#include "support/HighAddressBuffer.h"
+#include "support/PlacedBuffer.h"
 #include "callback/CTransformPS.h"
 #include "mf/BaseObject.h"
 #include "support/MediaBuilders.h"
@@ -109,7 +109,7 @@ protected:
     static BYTE* FrameAddress(IMFSample* pSample)
     {
         ComPtr<IMFMediaBuffer> pBuffer;
-        if (FAILED(pSample->GetBufferByIndex(0, &pBuffer))) return nullptr;
+        if (FAILED(pSample->GetBufferByIndex(0, pBuffer.put()))) return nullptr;
         CBufferLock lock(pBuffer.Get());
         if (FAILED(lock.Lock())) return nullptr;
         return lock.Data();  // a memory buffer keeps its address
@@ -213,7 +213,7 @@ TEST_P(DispatcherInterfaceTest, OnlyTheBoundInterfaceIsCalledWithItsAddressForm)
 // the 32-bit form a copy below 2 GB; what the callback draws lands in the frame.
 TEST_P(DispatcherInterfaceTest, FrameAbove4GBReachesTheCallbackWithoutTruncation)
 {
-    ComPtr<IMFSample> pHigh = HighAddressBuffer::MakeSample(PatternBytes(kSize, 9));
+    ComPtr<IMFSample> pHigh = PlacedBuffer::CreateHighSample(PatternBytes(kSize, 9));
     if (!pHigh) GTEST_SKIP() << "no memory above 4 GB in this process";
     const int nInterface = GetParam();
     if (nInterface == 1) m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
@@ -292,7 +292,7 @@ private:
 // Nowhere to put a copy a LONG can reach: the frame passes as it is, uncalled.
 TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
 {
-    ComPtr<IMFSample> pHigh = HighAddressBuffer::MakeSample(PatternBytes(kSize, 9));
+    ComPtr<IMFSample> pHigh = PlacedBuffer::CreateHighSample(PatternBytes(kSize, 9));
     if (!pHigh) GTEST_SKIP() << "no memory above 4 GB in this process";
     m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
     m_pPS->SetCallInSameThread(FALSE);
@@ -412,7 +412,7 @@ TEST_F(DispatcherTest, BadFramesGetAnErrorAndNoCall)
 {
     m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
     ComPtr<IMFSample> pNoBuffer;
-    ASSERT_HRESULT_SUCCEEDED(MFCreateSample(&pNoBuffer));
+    ASSERT_HRESULT_SUCCEEDED(MFCreateSample(pNoBuffer.put()));
     for (Route route : { Route::OtherThread, Route::HandOff })
     {
         m_pPS->SetCallInSameThread(route == Route::HandOff);

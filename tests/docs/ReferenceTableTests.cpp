@@ -196,12 +196,12 @@ TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
         { "VDCALBK_ATTR_CALLINSAMETHREAD", &VDCALBK_ATTR_CALLINSAMETHREAD },
     };
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<IQxFVCallback> pControl;
-    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pControl)));
+    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pControl.put())));
     ASSERT_EQ(S_OK, pControl->ResetToDefaults());
     ComPtr<IMFAttributes> pStore;
-    ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
 
     const std::vector<Row> rows = TableAfter("Settings keys");
     EXPECT_EQ(ARRAYSIZE(keys), rows.size());
@@ -233,9 +233,9 @@ TEST(Reference, InterfaceOrderIsTheArchitecturesOwn)
     ASSERT_FALSE(documented.empty()) << "no row for " << architecture;
 
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<IMFAttributes> pStore;
-    ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
     const UINT32 kWidth = 4, kHeight = 2, cbFrame = kWidth * kHeight * 4;
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight).Get(), 0));

@@ -7,7 +7,7 @@ ComPtr<IMFSample> FailingBuffer::CreateSample(DWORD cb, BYTE fill)
 {
     ComPtr<IMFMediaBuffer> pInner;
     ComPtr<IMFSample> pSample;
-    if (FAILED(MFCreateMemoryBuffer(cb, &pInner)) || FAILED(MFCreateSample(&pSample))) return {};
+    if (FAILED(MFCreateMemoryBuffer(cb, pInner.put())) || FAILED(MFCreateSample(pSample.put()))) return {};
     BYTE* pData = nullptr;
     if (FAILED(pInner->Lock(&pData, nullptr, nullptr))) return {};
     std::memset(pData, fill, cb);

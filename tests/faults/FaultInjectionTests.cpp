@@ -64,10 +64,10 @@ HRESULT Create(Session& s, Module module)
     s.pTransform.Reset();
     s.pStore.Reset();
     HRESULT hr = module == Module::Dll
-                     ? ComponentDll::Instance().CreateTransform(&s.pTransform)
-                     : CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&s.pTransform));
+                     ? ComponentDll::Instance().CreateTransform(s.pTransform.put())
+                     : CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(s.pTransform.put()));
     if (FAILED(hr)) return hr;
-    return s.pTransform->GetAttributes(&s.pStore);
+    return s.pTransform->GetAttributes(s.pStore.put());
 }
 
 // Input rows bottom first, output top first: the stage flips every frame.
@@ -313,7 +313,7 @@ TEST(FailingBind, SaysWhyAndTheStreamingThreadStillCalls)
     ASSERT_EQ(S_OK, CreateTracing(s));
     ASSERT_EQ(S_OK, Negotiate(s));
     ComPtr<IQxFVCallback> pAutomation;
-    ASSERT_EQ(S_OK, s.pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation)));
+    ASSERT_EQ(S_OK, s.pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put())));
 
     FaultInjection fault(GetModuleHandleA(nullptr), *FindFaultPoint("CreateWindowExA"));
     ASSERT_TRUE(fault.IsActive());

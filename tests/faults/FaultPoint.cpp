@@ -22,8 +22,6 @@
 QX_FAULT_POINT("MFPlat.DLL", WINAPI, HRESULT, MFCreateSample, (IMFSample** ppSample), (ppSample), E_OUTOFMEMORY)
 QX_FAULT_POINT("MFPlat.DLL", WINAPI, HRESULT, MFCreateMemoryBuffer, (DWORD cb, IMFMediaBuffer** ppBuffer),
                (cb, ppBuffer), E_OUTOFMEMORY)
-QX_FAULT_POINT("KERNEL32.dll", WINAPI, HGLOBAL, GlobalAlloc, (UINT flags, SIZE_T cb), (flags, cb), nullptr)
-QX_FAULT_POINT("KERNEL32.dll", WINAPI, LPVOID, GlobalLock, (HGLOBAL h), (h), nullptr)
 QX_FAULT_POINT("KERNEL32.dll", WINAPI, HANDLE, CreateEventA,
                (LPSECURITY_ATTRIBUTES pAttributes, BOOL bManual, BOOL bInitial, LPCSTR pszName),
                (pAttributes, bManual, bInitial, pszName), (SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr))
@@ -52,10 +50,10 @@ QX_FAULT_POINT("msvcrt.dll", __cdecl, void*, malloc, (size_t cb), (cb), nullptr)
 
 FaultPoint* FindFaultPoint(const char* pszFunction)
 {
-    FaultPoint* const points[] = { &g_MFCreateSample, &g_MFCreateMemoryBuffer, &g_GlobalAlloc, &g_GlobalLock,
-                                   &g_CreateEventA, &g_HeapAlloc, &g_CreateWindowExA, &g_PostMessageA,
-                                   &g_RegOpenKeyExA, &g_RegCreateKeyExA, &g_RegSetValueExA, &g_CoTaskMemAlloc,
-                                   &g_malloc };
+    FaultPoint* const points[] = { &g_MFCreateSample,  &g_MFCreateMemoryBuffer, &g_CreateEventA,
+                                   &g_HeapAlloc,       &g_CreateWindowExA,      &g_PostMessageA,
+                                   &g_RegOpenKeyExA,   &g_RegCreateKeyExA,      &g_RegSetValueExA,
+                                   &g_CoTaskMemAlloc,  &g_malloc };
     for (FaultPoint* pPoint : points)
         if (std::strcmp(pPoint->pszFunction, pszFunction) == 0) return pPoint;
     return nullptr;

@@ -188,9 +188,9 @@ void RunCase(std::mt19937& random, Tally& tally)
 {
     ComPtr<TestCallback> pCallback = TestCallback::Create(FuzzRun::OneOf(random, kExposes));
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<IDispatch> pDispatch;
-    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&pDispatch)));
+    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(pDispatch.put())));
     {
         VariantPool pool(FuzzRun::Between(random, 0, 3) ? pCallback->Unknown() : nullptr);
         for (UINT32 n = FuzzRun::Between(random, 1, 4); n > 0; --n)

@@ -1,9 +1,14 @@
-// Frame descriptions against buffer sizes: the flip is told a width, height
-// and bit count and the bytes it may touch, in a buffer that ends at an
-// inaccessible page. It either refuses or reverses the rows within the bytes.
+// Frame layouts against buffer sizes, through the two pieces the transform
+// moves every frame with: the buffer lock, which proves that a frame's rows
+// lie inside each buffer, and the frame copy. Random row sizes and row
+// counts, either row order on each side, either way of storing, in buffers
+// that end at an inaccessible page and are often exactly the frame, sometimes
+// shorter or longer. A buffer too short is refused before a byte moves;
+// otherwise every row lands where it should and nothing else is written.
 #include "fuzz/FuzzRun.h"
-#include "fuzz/GuardedBuffer.h"
-#include "callback/FlipVertical.h"
+#include "mf/FrameBufferLock.h"
+#include "mf/FrameCopy.h"
+#include "support/PlacedBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,50 +18,74 @@
 
 namespace
 {
-const UINT32 kWidths[] = { 0, 1, 3, 5, 17, 640, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu };
-const INT32 kHeights[] = { 0, 1, 2, 3, -1, -3, 480, 0x7FFFFFFF, -0x7FFFFFFF - 1, -480 };
-const UINT32 kBitCounts[] = { 0, 1, 4, 8, 16, 24, 32, 48, 255, 0xFFFFFFFFu };
+// Row sizes of real frames (a multiple of 4 bytes) near the edges of the copy.
+const UINT32 kRowBytes[] = { 4, 8, 12, 16, 20, 60, 64, 68, 960, 1284, 1924, 2560, 7680 };
+const BYTE kUntouched = 0xCD;
 
-UINT64 RowBytes(UINT32 bits, UINT32 width) { return ((static_cast<UINT64>(bits) * width + 31) >> 3) & ~3ull; }
-
-TEST(FrameFuzz, FlipStaysInsideItsBuffer)
+DWORD BufferBytes(std::mt19937& random, DWORD cbFrame)
 {
-    int cFlipped = 0, cRefused = 0;
+    switch (FuzzRun::Between(random, 0, 3))
+    {
+    case 0: return cbFrame > 0 ? cbFrame - FuzzRun::Between(random, 1, cbFrame < 64 ? cbFrame : 64) : 0;
+    case 1: return cbFrame + FuzzRun::Between(random, 1, 64);
+    default: return cbFrame;
+    }
+}
+
+TEST(FrameFuzz, RowsStayInsideTheirBuffers)
+{
+    int cCopied = 0, cRefused = 0;
     const int cCases = FuzzRun::Cases("FrameFuzz", 9000, 3000, [&](std::mt19937& random, uint32_t seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        const UINT32 width =
-            FuzzRun::Between(random, 0, 2) ? FuzzRun::Between(random, 0, 64) : FuzzRun::OneOf(random, kWidths);
-        const INT32 height = FuzzRun::Between(random, 0, 2) ? static_cast<INT32>(FuzzRun::Between(random, 0, 64)) - 32
-                                                            : FuzzRun::OneOf(random, kHeights);
-        const UINT32 bits = FuzzRun::OneOf(random, kBitCounts);
-        const UINT64 rows = static_cast<UINT64>(height < 0 ? -static_cast<INT64>(height) : height);
-        const UINT64 cbImage = RowBytes(bits, width) * rows;
-        // Often exactly the image, else any size up to 64 KB.
-        DWORD cb = cbImage <= 65536 && FuzzRun::Between(random, 0, 1) ? static_cast<DWORD>(cbImage)
-                                                                      : FuzzRun::Between(random, 0, 65536);
-        if (cb == 0) cb = FuzzRun::Between(random, 0, 1);
+        const UINT32 cbRow =
+            FuzzRun::Between(random, 0, 1) ? FuzzRun::OneOf(random, kRowBytes) : 4 * FuzzRun::Between(random, 1, 80);
+        const UINT32 cRows =
+            FuzzRun::Between(random, 0, 1) ? FuzzRun::Between(random, 1, 4) : FuzzRun::Between(random, 1, 48);
+        const bool bSourceTopDown = FuzzRun::Between(random, 0, 1) != 0;
+        const bool bDestinationTopDown = FuzzRun::Between(random, 0, 1) != 0;
+        const FrameTarget target = FuzzRun::Between(random, 0, 1) ? FrameTarget::Host : FrameTarget::Private;
 
-        ComPtr<GuardedBuffer> pBuffer = GuardedBuffer::Create(cb ? cb : 1);
-        ASSERT_TRUE(pBuffer);
-        BYTE* pImage = pBuffer->Data();
-        for (DWORD i = 0; i < cb; ++i) pImage[i] = static_cast<BYTE>(i * 13 + seed);
-        const std::vector<BYTE> before(pImage, pImage + cb);
+        CFrameCopy copy;
+        copy.SetLayout(cbRow, cRows);
+        copy.SetStreamingToHost(FuzzRun::Between(random, 0, 1) != 0);
+        const DWORD cbFrame = copy.FrameBytes();
+        const DWORD cbSource = BufferBytes(random, cbFrame);
+        const DWORD cbDestination = BufferBytes(random, cbFrame);
 
-        const HRESULT hr = FlipVertical(width, height, bits, pImage, cb);
-        if (FAILED(hr))
+        ComPtr<PlacedBuffer> pSource = PlacedBuffer::CreateGuarded(cbSource);
+        ComPtr<PlacedBuffer> pDestination = PlacedBuffer::CreateGuarded(cbDestination);
+        ASSERT_TRUE(pSource && pDestination);
+        for (DWORD i = 0; i < cbSource; ++i) pSource->Data()[i] = static_cast<BYTE>(i * 13 + seed);
+        std::memset(pDestination->Data(), kUntouched, cbDestination);
+        const std::vector<BYTE> sourceBefore(pSource->Data(), pSource->Data() + cbSource);
+
+        CFrameBufferLock sourceLock(pSource.Get(), FrameAccess::Read);
+        CFrameBufferLock destinationLock(pDestination.Get(), FrameAccess::Write);
+        const HRESULT hrSource = sourceLock.Lock(cbRow, cRows, bSourceTopDown);
+        const HRESULT hrDestination = destinationLock.Lock(cbRow, cRows, bDestinationTopDown);
+        EXPECT_EQ(cbSource < cbFrame ? MF_E_BUFFERTOOSMALL : S_OK, hrSource);
+        EXPECT_EQ(cbDestination < cbFrame ? MF_E_BUFFERTOOSMALL : S_OK, hrDestination);
+        if (FAILED(hrSource) || FAILED(hrDestination))
         {
             ++cRefused;
-            EXPECT_EQ(before, std::vector<BYTE>(pImage, pImage + cb));
             return;
         }
-        ++cFlipped;
-        ASSERT_LE(cbImage, cb);
-        const size_t cbRow = static_cast<size_t>(RowBytes(bits, width));
-        const size_t cRows = cbRow ? static_cast<size_t>(cbImage / cbRow) : 0;
-        for (size_t row = 0; row < cRows; ++row)
-            ASSERT_EQ(0, std::memcmp(pImage + row * cbRow, before.data() + (cRows - 1 - row) * cbRow, cbRow)) << row;
-        EXPECT_EQ(0, std::memcmp(pImage + cbImage, before.data() + cbImage, cb - static_cast<size_t>(cbImage)));
+
+        copy.Copy(destinationLock.Plane(), sourceLock.Plane(), target);
+        ++cCopied;
+
+        EXPECT_EQ(sourceBefore, std::vector<BYTE>(pSource->Data(), pSource->Data() + cbSource));
+        // Image row y lies at the top plus y pitches on each side.
+        std::vector<BYTE> expected(cbDestination, kUntouched);
+        for (UINT32 y = 0; y < cRows; ++y)
+        {
+            const ptrdiff_t from = sourceLock.Plane().pTop - pSource->Data() + sourceLock.Plane().lPitch * ptrdiff_t(y);
+            const ptrdiff_t to =
+                destinationLock.Plane().pTop - pDestination->Data() + destinationLock.Plane().lPitch * ptrdiff_t(y);
+            std::memcpy(expected.data() + to, sourceBefore.data() + from, cbRow);
+        }
+        ASSERT_EQ(expected, std::vector<BYTE>(pDestination->Data(), pDestination->Data() + cbDestination));
     });
-    std::printf("frame descriptions: %d cases, %d flipped, %d refused\n", cCases, cFlipped, cRefused);
+    std::printf("frame layouts: %d cases, %d copied, %d refused\n", cCases, cCopied, cRefused);
 }
 }

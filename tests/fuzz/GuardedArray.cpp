@@ -6,7 +6,7 @@ GuardedArray::GuardedArray(const std::vector<SAFEARRAYBOUND>& bounds)
     for (const SAFEARRAYBOUND& bound : bounds) cb *= bound.cElements;
     if (cb > 0x1000000 || FAILED(SafeArrayAllocDescriptor(static_cast<UINT>(bounds.size()), &m_pArray))) return;
     m_cb = static_cast<DWORD>(cb);
-    m_pBuffer = GuardedBuffer::Create(m_cb);
+    m_pBuffer = PlacedBuffer::CreateGuarded(m_cb);
     if (!m_pBuffer)
     {
         SafeArrayDestroyDescriptor(m_pArray);

@@ -4,7 +4,7 @@
 // describe faults at once. The descriptor is the platform's; the data is not
 // the platform's to free, so the holder takes it back before destroying it.
 
-#include "fuzz/GuardedBuffer.h"
+#include "support/PlacedBuffer.h"
 
 #include <windows.h>
 #include <oleauto.h>
@@ -25,7 +25,7 @@ public:
     DWORD Size() const { return m_cb; }
 
 private:
-    ComPtr<GuardedBuffer> m_pBuffer;
+    ComPtr<PlacedBuffer> m_pBuffer;
     SAFEARRAY* m_pArray = nullptr;
     DWORD m_cb = 0;
 };

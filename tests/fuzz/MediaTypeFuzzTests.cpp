@@ -2,7 +2,7 @@
 // buffers that end at an inaccessible page, with and without a callback that
 // reads every byte it is told about.
 #include "fuzz/FuzzRun.h"
-#include "fuzz/GuardedBuffer.h"
+#include "support/PlacedBuffer.h"
 #include "support/ComponentDll.h"
 #include "support/FramePush.h"
 #include "support/MediaBuilders.h"
@@ -150,9 +150,9 @@ void StreamFrames(std::mt19937& random, IMFTransform* pTransform, IMFAttributes*
     for (int frame = 0; frame < 3; ++frame)
     {
         const DWORD cbIn = HostBufferSize(random, info.cbSize);
-        ComPtr<IMFSample> pInput = GuardedBuffer::CreateSample(cbIn, FuzzRun::Between(random, 0, cbIn));
+        ComPtr<IMFSample> pInput = PlacedBuffer::CreateGuardedSample(cbIn, FuzzRun::Between(random, 0, cbIn));
         ASSERT_TRUE(pInput);
-        ComPtr<IMFSample> pOutput = GuardedBuffer::CreateSample(HostBufferSize(random, info.cbSize), 0);
+        ComPtr<IMFSample> pOutput = PlacedBuffer::CreateGuardedSample(HostBufferSize(random, info.cbSize), 0);
         ASSERT_TRUE(pOutput);
         if (PushFrame(pTransform, pInput.Get(), pOutput.Get()) == S_OK) ++tally.cFrames;
     }
@@ -166,24 +166,24 @@ TEST(MediaTypeFuzz, TypesThenFramesInGuardedBuffers)
     const int cCases = FuzzRun::Cases("MediaTypeFuzz", 1000, 400, [&tally](std::mt19937& random, uint32_t seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         ComPtr<IMFTransform> pTransform;
-        ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+        ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
         ComPtr<IMFAttributes> pStore;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
 
         const bool bOutputFirst = FuzzRun::Between(random, 0, 4) == 0;
         if (bOutputFirst) SetBoth(RandomType(random).Get(), &SetOutput, pTransform.Get());
         SetBoth(RandomType(random).Get(), &SetInput, pTransform.Get());
 
         ComPtr<IMFMediaType> pOut;
-        if (!bOutputFirst && SUCCEEDED(pTransform->GetOutputAvailableType(0, 0, &pOut)))
+        if (!bOutputFirst && SUCCEEDED(pTransform->GetOutputAvailableType(0, 0, pOut.put())))
         {
             if (FuzzRun::Between(random, 0, 1)) Mutate(random, pOut.Get());
             SetBoth(pOut.Get(), &SetOutput, pTransform.Get());
         }
 
         ComPtr<IMFMediaType> pInCurrent, pOutCurrent;
-        if (SUCCEEDED(pTransform->GetInputCurrentType(0, &pInCurrent))
-            && SUCCEEDED(pTransform->GetOutputCurrentType(0, &pOutCurrent)))
+        if (SUCCEEDED(pTransform->GetInputCurrentType(0, pInCurrent.put()))
+            && SUCCEEDED(pTransform->GetOutputCurrentType(0, pOutCurrent.put())))
         {
             ++tally.cPairs;
             StreamFrames(random, pTransform.Get(), pStore.Get(), tally);

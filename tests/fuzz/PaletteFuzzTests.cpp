@@ -4,7 +4,7 @@
 // their bounds, whatever their dimensions and lower bounds.
 #include "fuzz/FuzzRun.h"
 #include "fuzz/GuardedArray.h"
-#include "fuzz/GuardedBuffer.h"
+#include "support/PlacedBuffer.h"
 #include "fuzz/VariantPool.h"
 #include "QxFVCallback.h"
 #include "support/ComponentDll.h"
@@ -132,9 +132,9 @@ void RunCase(std::mt19937& random, Tally& tally)
     const UINT32 width = FuzzRun::Between(random, 1, 16), height = FuzzRun::Between(random, 1, 8);
     const Stage stage = static_cast<Stage>(FuzzRun::Between(random, kNoTypes, kBothSet));
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<IQxFVCallback> pAutomation;
-    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation)));
+    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put())));
     if (stage >= kInputSet) { ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(subtype, width, height).Get(), 0)); }
     if (stage == kBothSet) { ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(subtype, width, height).Get(), 0)); }
 
@@ -165,13 +165,13 @@ void RunCase(std::mt19937& random, Tally& tally)
     if (stage == kNoTypes) return;
 
     ComPtr<IMFMediaType> pOffered;
-    ASSERT_EQ(S_OK, pTransform->GetOutputAvailableType(0, 0, &pOffered));
+    ASSERT_EQ(S_OK, pTransform->GetOutputAvailableType(0, 0, pOffered.put()));
     const std::vector<BYTE> expected = subtype == MFVideoFormat_RGB8 ? palette : std::vector<BYTE>();
     EXPECT_EQ(expected, PaletteItem(pOffered.Get()));
 
     const DWORD cbImage = DibImageSize(subtype, width, height);
-    ComPtr<IMFSample> pInput = GuardedBuffer::CreateSample(cbImage, cbImage);
-    ComPtr<IMFSample> pOutput = GuardedBuffer::CreateSample(cbImage, 0);
+    ComPtr<IMFSample> pInput = PlacedBuffer::CreateGuardedSample(cbImage, cbImage);
+    ComPtr<IMFSample> pOutput = PlacedBuffer::CreateGuardedSample(cbImage, 0);
     ASSERT_TRUE(pInput && pOutput);
     if (stage == kInputSet) { ASSERT_EQ(S_OK, pTransform->SetOutputType(0, pOffered.Get(), 0)); }
     HRESULT hr = PushFrame(pTransform.Get(), pInput.Get(), pOutput.Get());
@@ -185,7 +185,7 @@ void RunCase(std::mt19937& random, Tally& tally)
     EXPECT_EQ(S_OK, hr);
     if (hr == S_OK) ++tally.cFrames;
     ComPtr<IMFMediaType> pCurrent;
-    ASSERT_EQ(S_OK, pTransform->GetOutputCurrentType(0, &pCurrent));
+    ASSERT_EQ(S_OK, pTransform->GetOutputCurrentType(0, pCurrent.put()));
     if (stage == kInputSet || bChangeAsked) { EXPECT_EQ(expected, PaletteItem(pCurrent.Get())); }
 }
 

@@ -26,7 +26,7 @@ const GUID KEY_LARGE = {0x7c3f1e03, 0x4d5b, 0x4a6f, {0x9e, 0x32, 0x5f, 0x61, 0x7
 std::vector<BYTE> SavedBlob()
 {
     ComPtr<IMFAttributes> pStore;
-    MFCreateAttributes(&pStore, 6);
+    MFCreateAttributes(pStore.put(), 6);
     pStore->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
     pStore->SetString(KEY_TEXT, L"saved by a host");
@@ -99,9 +99,9 @@ TEST(SettingsBlobFuzz, DamagedSavedSettingsLeaveAUsableTransform)
         WriteSaved(Damaged(random, saved));
 
         ComPtr<IMFTransform> pTransform;
-        ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+        ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
         ComPtr<IMFAttributes> pStore;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pStore));
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
         UINT32 bSameThread = 2;
         if (SUCCEEDED(pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bSameThread)) && bSameThread == 0) ++cLoaded;
 

@@ -39,17 +39,17 @@ HRESULT ReadPng(const std::string& path, UINT32* pWidth, UINT32* pHeight, std::v
 {
     ComPtr<IWICImagingFactory> pFactory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                  reinterpret_cast<void**>(&pFactory));
+                                  reinterpret_cast<void**>(pFactory.put()));
     if (FAILED(hr)) return hr;
     std::wstring widePath(path.begin(), path.end());
     ComPtr<IWICBitmapDecoder> pDecoder;
     if (FAILED(hr = pFactory->CreateDecoderFromFilename(widePath.c_str(), nullptr, GENERIC_READ,
-                                                        WICDecodeMetadataCacheOnDemand, &pDecoder)))
+                                                        WICDecodeMetadataCacheOnDemand, pDecoder.put())))
         return hr;
     ComPtr<IWICBitmapFrameDecode> pFrame;
-    if (FAILED(hr = pDecoder->GetFrame(0, &pFrame))) return hr;
+    if (FAILED(hr = pDecoder->GetFrame(0, pFrame.put()))) return hr;
     ComPtr<IWICFormatConverter> pConverter;
-    if (FAILED(hr = pFactory->CreateFormatConverter(&pConverter))) return hr;
+    if (FAILED(hr = pFactory->CreateFormatConverter(pConverter.put()))) return hr;
     if (FAILED(hr = pConverter->Initialize(pFrame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr,
                                            0.0, WICBitmapPaletteTypeCustom)))
         return hr;

@@ -12,7 +12,7 @@ const ComponentDll& Dll() { return ComponentDll::Instance(); }
 ComPtr<IClassFactory> Factory()
 {
     ComPtr<IClassFactory> pFactory;
-    Dll().GetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    Dll().GetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(pFactory.put()));
     return pFactory;
 }
 
@@ -32,7 +32,7 @@ TEST(DllEntryPoints, ClassObjects)
     EXPECT_EQ(S_FALSE, Dll().CanUnloadNow());
 
     ComPtr<IUnknown> pUnknown;
-    EXPECT_EQ(S_OK, pFirst->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)));
+    EXPECT_EQ(S_OK, pFirst->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pUnknown.put())));
     EXPECT_EQ(E_NOINTERFACE, pFirst->QueryInterface(IID_IMFTransform, &pv));
     EXPECT_EQ(E_POINTER, pFirst->QueryInterface(IID_IUnknown, nullptr));
 }
@@ -64,7 +64,7 @@ TEST_P(CreateInstanceTest, ResultAndNoObjectLeftBehind)
     const CreateCase& c = GetParam();
     ComPtr<IClassFactory> pFactory = Factory();
     ComPtr<IUnknown> pOuter;
-    if (c.bOuter) Factory()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pOuter));
+    if (c.bOuter) Factory()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pOuter.put()));
 
     void* pv = nullptr;
     EXPECT_EQ(c.expected, pFactory->CreateInstance(pOuter.Get(), *c.pIid, &pv));
@@ -97,9 +97,9 @@ TEST(DllEntryPoints, CreateInstanceWithoutOutPointer)
 TEST(DllEntryPoints, ObjectHoldsTheModuleUntilItsLastRelease)
 {
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, Dll().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, Dll().CreateTransform(pTransform.put()));
     ComPtr<IUnknown> pUnknown;
-    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)));
+    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pUnknown.put())));
     pTransform.Reset();
     EXPECT_EQ(S_FALSE, Dll().CanUnloadNow());
     pUnknown.Reset();

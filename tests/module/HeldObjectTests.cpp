@@ -27,9 +27,9 @@ const GUID KEY_HOST = {0x4e3d2c01, 0x1a2b, 0x4c5d, {0x8e, 0x9f, 0x10, 0x21, 0x32
 ComPtr<IUnknown> CreateObject(const ComponentDll& dll, REFCLSID clsid, REFIID riid)
 {
     ComPtr<IClassFactory> pFactory;
-    dll.GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    dll.GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(pFactory.put()));
     ComPtr<IUnknown> pObject;
-    if (pFactory) pFactory->CreateInstance(nullptr, riid, reinterpret_cast<void**>(&pObject));
+    if (pFactory) pFactory->CreateInstance(nullptr, riid, reinterpret_cast<void**>(pObject.put()));
     return pObject;
 }
 
@@ -38,14 +38,14 @@ ComPtr<IUnknown> TransformAs(const ComponentDll& dll, REFIID riid)
 {
     ComPtr<IUnknown> pTransform = CreateObject(dll, CLSID_QxFVCallback, IID_IUnknown);
     ComPtr<IUnknown> pInterface;
-    if (pTransform) pTransform->QueryInterface(riid, reinterpret_cast<void**>(&pInterface));
+    if (pTransform) pTransform->QueryInterface(riid, reinterpret_cast<void**>(pInterface.put()));
     return pInterface;
 }
 
 ComPtr<IUnknown> FactoryOf(const ComponentDll& dll, REFCLSID clsid)
 {
     ComPtr<IUnknown> pFactory;
-    dll.GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    dll.GetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(pFactory.put()));
     return pFactory;
 }
 
@@ -59,7 +59,7 @@ HRESULT MakeAndDropTransform(IUnknown* pObject)
 {
     ComPtr<IMFTransform> pTransform;
     const HRESULT hr = As<IClassFactory>(pObject)->CreateInstance(nullptr, IID_IMFTransform,
-                                                                 reinterpret_cast<void**>(&pTransform));
+                                                                 reinterpret_cast<void**>(pTransform.put()));
     return SUCCEEDED(hr) && pTransform ? S_OK : hr;
 }
 
@@ -67,7 +67,7 @@ HRESULT MakeAndDropPage(IUnknown* pObject)
 {
     ComPtr<IPropertyPage> pPage;
     const HRESULT hr = As<IClassFactory>(pObject)->CreateInstance(nullptr, IID_IPropertyPage,
-                                                                 reinterpret_cast<void**>(&pPage));
+                                                                 reinterpret_cast<void**>(pPage.put()));
     return SUCCEEDED(hr) && pPage ? S_OK : hr;
 }
 
@@ -140,7 +140,7 @@ const HeldCase kHeld[] = {
      [](const ComponentDll& d) {
          ComPtr<IUnknown> pTransform = TransformAs(d, IID_IMFTransform);
          ComPtr<IMFAttributes> pStore;
-         if (pTransform) As<IMFTransform>(pTransform.Get())->GetAttributes(&pStore);
+         if (pTransform) As<IMFTransform>(pTransform.Get())->GetAttributes(pStore.put());
          return ComPtr<IUnknown>(pStore.Get());
      },
      &SetAndGet},

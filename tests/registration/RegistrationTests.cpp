@@ -187,9 +187,9 @@ TEST_F(RegistrationTest, UnregisterKeepsTheUsersSettings)
     PrivateUserHive hive;
     ASSERT_TRUE(hive.IsActive());
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, Dll().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, Dll().CreateTransform(pTransform.put()));
     ComPtr<IQxFVCallback> pAutomation;
-    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(&pAutomation)));
+    ASSERT_EQ(S_OK, pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put())));
     ASSERT_EQ(S_OK, pAutomation->SaveAttributes());
 
     ASSERT_EQ(S_OK, Dll().RegisterServer());

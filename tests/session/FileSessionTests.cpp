@@ -198,7 +198,7 @@ bool LoaderCrashesAddingConverter() { return Platform::IsWineBefore9(); }
 HRESULT BindDrawingCallback(IMFTransform* pTransform, DrawingCallback* pCallback)
 {
     ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = pTransform->GetAttributes(&pAttributes);
+    HRESULT hr = pTransform->GetAttributes(pAttributes.put());
     if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
     if (SUCCEEDED(hr)) hr = pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->AsCallback2());
     return hr;
@@ -208,7 +208,7 @@ HRESULT BindDrawingCallback(IMFTransform* pTransform, DrawingCallback* pCallback
 ComPtr<IMFMediaType> SinkType()
 {
     ComPtr<IMFMediaType> pType;
-    MFCreateMediaType(&pType);
+    MFCreateMediaType(pType.put());
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     pType->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
     MFSetAttributeSize(pType.Get(), MF_MT_FRAME_SIZE, kWidth, kHeight);
@@ -220,10 +220,10 @@ ComPtr<IMFMediaType> SinkType()
 void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
 {
     ComPtr<IMFMediaSource> pFile;
-    ASSERT_EQ(S_OK, CMediaFile::Open(kClipDir + file, &pFile)) << file;
+    ASSERT_EQ(S_OK, CMediaFile::Open(kClipDir + file, pFile.put())) << file;
 
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<DrawingCallback> pCallback;
     if (c != Case::NoCallback)
     {
@@ -243,24 +243,24 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     if (LoaderCrashesAddingConverter())
     {
         ComPtr<IMFMediaType> pType;
-        ASSERT_EQ(S_OK, decoded.Open(pFile.Get(), &pType));
+        ASSERT_EQ(S_OK, decoded.Open(pFile.Get(), pType.put()));
         ASSERT_EQ(kFrames, decoded.FrameCount());
         CFrameMediaSource* pMade = nullptr;
         ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &decoded, kFrames, kDuration, &pMade));
         pSource.Attach(pMade);
-        ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), &pSink));
-        ASSERT_EQ(S_OK, CMediaSessionRunner::BuildTopology(pSource.Get(), pTransform.Get(), pSink.Get(), &pTopology));
+        ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), pSink.put()));
+        ASSERT_EQ(S_OK, CMediaSessionRunner::BuildTopology(pSource.Get(), pTransform.Get(), pSink.Get(), pTopology.put()));
         pRun->prefix = decoded.Describe() + " -> ";
     }
     else
     {
         ComPtr<IMFPresentationDescriptor> pPresentation;
         ComPtr<IMFStreamDescriptor> pStream;
-        ASSERT_EQ(S_OK, CMediaFile::SelectVideoStream(pFile.Get(), &pPresentation, &pStream));
-        ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(SinkType().Get(), pGrabber.Get(), &pSink));
+        ASSERT_EQ(S_OK, CMediaFile::SelectVideoStream(pFile.Get(), pPresentation.put(), pStream.put()));
+        ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(SinkType().Get(), pGrabber.Get(), pSink.put()));
         IMFTransform* pChain[] = { pTransform.Get() };
         ASSERT_EQ(S_OK, CMediaSessionRunner::BuildChain(pFile.Get(), pPresentation.Get(), pStream.Get(), pChain, 1,
-                                                        pSink.Get(), &pTopology));
+                                                        pSink.Get(), pTopology.put()));
     }
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
     CMediaSessionRunner::RunTopology(pTopology.Get(), pSource.Get(), pSink.Get(), &pRun->report, nullptr, quietMs);
@@ -278,7 +278,7 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     {
         pRun->calls = pCallback->Calls();
         ComPtr<IMFAttributes> pAttributes;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pAttributes));
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(pAttributes.put()));
         pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
     }
 }

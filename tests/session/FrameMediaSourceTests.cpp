@@ -39,7 +39,7 @@ std::vector<MediaEventType> Drain(IMFMediaEventGenerator* pGenerator, std::vecto
     for (;;)
     {
         ComPtr<IMFMediaEvent> pEvent;
-        if (FAILED(pGenerator->GetEvent(MF_EVENT_FLAG_NO_WAIT, &pEvent))) return types;
+        if (FAILED(pGenerator->GetEvent(MF_EVENT_FLAG_NO_WAIT, pEvent.put()))) return types;
         MediaEventType type = MEUnknown;
         pEvent->GetType(&type);
         types.push_back(type);
@@ -70,7 +70,7 @@ protected:
     ComPtr<IMFMediaStream> Start(const PROPVARIANT& position)
     {
         ComPtr<IMFPresentationDescriptor> pDescriptor;
-        EXPECT_EQ(S_OK, m_pSource->CreatePresentationDescriptor(&pDescriptor));
+        EXPECT_EQ(S_OK, m_pSource->CreatePresentationDescriptor(pDescriptor.put()));
         EXPECT_EQ(S_OK, m_pSource->Start(pDescriptor.Get(), nullptr, &position));
         std::vector<ComPtr<IUnknown>> objects;
         const std::vector<MediaEventType> events = Drain(m_pSource.Get(), &objects);
@@ -151,7 +151,7 @@ TEST_F(FrameMediaSourceTest, CarriesTheSessionsTokenOnTheSample)
     ComPtr<IMFSample> pSample;
     ASSERT_EQ(S_OK, objects.at(0).As(std::addressof(pSample)));
     ComPtr<IUnknown> pCarried;
-    ASSERT_EQ(S_OK, pSample->GetUnknown(MFSampleExtension_Token, IID_IUnknown, reinterpret_cast<void**>(&pCarried)));
+    ASSERT_EQ(S_OK, pSample->GetUnknown(MFSampleExtension_Token, IID_IUnknown, reinterpret_cast<void**>(pCarried.put())));
     ComPtr<IUnknown> pTokenUnknown;
     pToken.As(std::addressof(pTokenUnknown));
     EXPECT_EQ(pTokenUnknown.Get(), pCarried.Get());
@@ -172,7 +172,7 @@ TEST_F(FrameMediaSourceTest, SeeksToTheFrameThatHoldsTheStartPosition)
     EXPECT_EQ((std::vector<MediaEventType>{ MEStreamStopped }), Drain(pStream.Get()));
     EXPECT_EQ(MF_E_MEDIA_SOURCE_WRONGSTATE, pStream->RequestSample(nullptr));
     ComPtr<IMFPresentationDescriptor> pDescriptor;
-    ASSERT_EQ(S_OK, m_pSource->CreatePresentationDescriptor(&pDescriptor));
+    ASSERT_EQ(S_OK, m_pSource->CreatePresentationDescriptor(pDescriptor.put()));
     PROPVARIANT past = At(10 * kDuration);
     EXPECT_EQ(MF_E_OUT_OF_RANGE, m_pSource->Start(pDescriptor.Get(), nullptr, &past));
 }
@@ -210,10 +210,10 @@ TEST_F(FrameMediaSourceTest, AfterShutdownEveryCallFails)
     ComPtr<IMFMediaStream> pStream = Start(Empty());
     ASSERT_EQ(S_OK, m_pSource->Shutdown());
     ComPtr<IMFPresentationDescriptor> pDescriptor;
-    EXPECT_EQ(MF_E_SHUTDOWN, m_pSource->CreatePresentationDescriptor(&pDescriptor));
+    EXPECT_EQ(MF_E_SHUTDOWN, m_pSource->CreatePresentationDescriptor(pDescriptor.put()));
     EXPECT_EQ(MF_E_SHUTDOWN, m_pSource->Shutdown());
     EXPECT_EQ(MF_E_SHUTDOWN, pStream->RequestSample(nullptr));
     ComPtr<IMFMediaSource> pOwner;
-    EXPECT_EQ(MF_E_SHUTDOWN, pStream->GetMediaSource(&pOwner));
+    EXPECT_EQ(MF_E_SHUTDOWN, pStream->GetMediaSource(pOwner.put()));
     m_pSource.Reset();
 }

@@ -69,11 +69,11 @@ struct SessionRun
 void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
 {
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(&pTransform));
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     if (pCallback)
     {
         ComPtr<IMFAttributes> pAttributes;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pAttributes));
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(pAttributes.put()));
         ASSERT_EQ(S_OK, pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
         ASSERT_EQ(S_OK, pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, static_cast<IQxVUserCallback2*>(pCallback)));
     }
@@ -89,7 +89,7 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     ComPtr<CSampleGrabberCallback> pGrabber;
     pGrabber.Attach(pGrabberMade);
     ComPtr<IMFActivate> pSink;
-    ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), &pSink));
+    ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), pSink.put()));
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
 
     CFrameMediaSource* pRaw = pSource.Get();
@@ -102,7 +102,7 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     if (pCallback)
     {
         ComPtr<IMFAttributes> pAttributes;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(&pAttributes));
+        ASSERT_EQ(S_OK, pTransform->GetAttributes(pAttributes.put()));
         pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
     }
 }

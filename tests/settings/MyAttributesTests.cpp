@@ -21,7 +21,7 @@ class StoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &m_pStore));
+        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, m_pStore.put()));
         m_pOwner = new ChangeRecorder(m_pStore.Get(), m_tally);
     }
     void TearDown() override { delete m_pOwner; }
@@ -98,7 +98,7 @@ TEST_F(StoreTest, NotifiesOncePerSetOrOuterLockAndNeverForDeletions)
 {
     static const UINT8 kBlob[] = {1, 2, 3};
     ComPtr<IMFAttributes> pObject;
-    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pObject, 1));
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(pObject.put(), 1));
 
     const StoreStep steps[] = {
         {"SetItem", SetUInt32Item, 1},
@@ -150,9 +150,9 @@ TEST_F(StoreTest, NotifiesOncePerSetOrOuterLockAndNeverForDeletions)
     {
         SCOPED_TRACE(step.name);
         ComPtr<MyAttributes> pStore;
-        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &pStore));
+        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, pStore.put()));
         ComPtr<IMFAttributes> pPlain;
-        ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pPlain, 2));
+        ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(pPlain.put(), 2));
         ChangeTally tally;
         ChangeRecorder owner(pStore.Get(), tally);
         ASSERT_HRESULT_SUCCEEDED(pStore->SetUINT32(KEY_A, 1));
@@ -257,7 +257,7 @@ TEST_F(StoreTest, LastHolderAcrossThreadsNotifies)
 TEST(StoreIdentity, AnswersIUnknownAndIMFAttributesOnly)
 {
     ComPtr<MyAttributes> pStore;
-    ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &pStore));
+    ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, pStore.put()));
     IMFAttributes* pSelf = pStore.Get();
 
     for (REFIID riid : {IID_IUnknown, IID_IMFAttributes})
@@ -290,7 +290,7 @@ TEST(StoreCreation, HandsOutOneReferenceOrTheInnerStoresFailure)
 
     // An inner store that cannot be made: the same failure, and no store.
     ComPtr<IMFAttributes> pPlain;
-    HRESULT hrPlatform = MFCreateAttributes(&pPlain, 0xFFFFFFFF);
+    HRESULT hrPlatform = MFCreateAttributes(pPlain.put(), 0xFFFFFFFF);
     ASSERT_HRESULT_FAILED(hrPlatform);
     EXPECT_EQ(hrPlatform, MyAttributes::CreateInstance(0xFFFFFFFF, &pStore));
     EXPECT_EQ(nullptr, pStore);
@@ -328,7 +328,7 @@ TEST_F(StoreTest, OwnerMayCutTheLinkFromInsideItsNotification)
 TEST(StoreOwnerLink, CuttingTheLinkWaitsForANotificationOnAnotherThread)
 {
     ComPtr<MyAttributes> pStore;
-    ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &pStore));
+    ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, pStore.put()));
     NotificationGate gate;
     std::future<void> entered = gate.entered.get_future();
     GatedOwner* pOwner = new GatedOwner(pStore.Get(), gate);

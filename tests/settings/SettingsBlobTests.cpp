@@ -126,7 +126,7 @@ class PlatformBlobTest : public testing::TestWithParam<StoreCase> {};
 TEST_P(PlatformBlobTest, HasTheWalkedLayoutPassesAndLoads)
 {
     ComPtr<IMFAttributes> pStore;
-    ASSERT_EQ(S_OK, MFCreateAttributes(&pStore, 8));
+    ASSERT_EQ(S_OK, MFCreateAttributes(pStore.put(), 8));
     GetParam().fill(pStore.Get());
     const Bytes blob = PlatformBlob(pStore.Get());
     // What a save writes: the store without its objects.
@@ -157,7 +157,7 @@ TEST_P(PlatformBlobTest, HasTheWalkedLayoutPassesAndLoads)
 
     EXPECT_EQ(S_OK, Check(blob));
     ComPtr<IMFAttributes> pLoaded;
-    ASSERT_EQ(S_OK, MFCreateAttributes(&pLoaded, 8));
+    ASSERT_EQ(S_OK, MFCreateAttributes(pLoaded.put(), 8));
     ASSERT_EQ(S_OK, MFInitAttributesFromBlob(pLoaded.Get(), blob.data(), static_cast<UINT32>(blob.size())));
     BOOL bSame = FALSE;
     EXPECT_EQ(S_OK, pLoaded->Compare(pStore.Get(), MF_ATTRIBUTES_MATCH_ALL_ITEMS, &bSame));
@@ -209,7 +209,7 @@ class DamagedBlobTest : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedBlobTest, FailsTheWalk)
 {
     ComPtr<IMFAttributes> pStore;
-    ASSERT_EQ(S_OK, MFCreateAttributes(&pStore, 4));
+    ASSERT_EQ(S_OK, MFCreateAttributes(pStore.put(), 4));
     pStore->SetUINT32(KEY_UINT32, 1);
     pStore->SetGUID(KEY_GUID, KEY_BLOB);
     pStore->SetString(KEY_STRING, L"text");

@@ -29,7 +29,7 @@ protected:
     {
         ASSERT_TRUE(m_hive.IsActive());
         DeleteKey();
-        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, &m_pStore));
+        ASSERT_HRESULT_SUCCEEDED(MyAttributes::CreateInstance(2, m_pStore.put()));
         ASSERT_HRESULT_SUCCEEDED(m_pStore->SetUINT32(KEY_KEPT, 42));
         m_pOwner = new ChangeRecorder(m_pStore.Get(), m_tally);
     }
@@ -147,7 +147,7 @@ TEST_F(SettingsRegistryTest, DamagedValueFailsTheWalkOrGivesThePlatformsFailure)
         if (!damaged.bWalkFails)
         {
             ComPtr<IMFAttributes> pPlain;
-            ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pPlain, 2));
+            ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(pPlain.put(), 2));
             hrExpected = MFInitAttributesFromBlob(pPlain.Get(), bytes.data(), static_cast<UINT32>(bytes.size()));
             ASSERT_HRESULT_FAILED(hrExpected);
         }
@@ -165,7 +165,7 @@ TEST_F(SettingsRegistryTest, SaveThenLoadRoundTripsEveryValueTypeButObjects)
     static const UINT8 kBlob[] = {0, 1, 2, 0xfe, 0xff};
     const GUID guidValue = KEY_KEPT;
     ComPtr<IMFAttributes> pSource;
-    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pSource, 8));
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(pSource.put(), 8));
     pSource->SetUINT32(KEY_UINT32, 0xfedcba98u);
     pSource->SetUINT64(KEY_UINT64, 0x0123456789abcdefull);
     pSource->SetDouble(KEY_DOUBLE, -1.0 / 3.0);
@@ -195,7 +195,7 @@ TEST_F(SettingsRegistryTest, SaveThenLoadRoundTripsEveryValueTypeButObjects)
 TEST_F(SettingsRegistryTest, SaveCreatesTheKeyAndAnEmptyStoreLoadsBack)
 {
     ComPtr<IMFAttributes> pEmpty;
-    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pEmpty, 0));
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(pEmpty.put(), 0));
     ASSERT_EQ(S_OK, SaveSettingsToRegistry(pEmpty.Get()));
     EXPECT_EQ(static_cast<DWORD>(REG_BINARY), SavedType());
 
@@ -207,7 +207,7 @@ TEST_F(SettingsRegistryTest, SaveCreatesTheKeyAndAnEmptyStoreLoadsBack)
 TEST(SettingsRegistryArguments, NullPointersAreRefused)
 {
     ComPtr<IMFAttributes> pStore;
-    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(&pStore, 0));
+    ASSERT_HRESULT_SUCCEEDED(MFCreateAttributes(pStore.put(), 0));
     bool bLoaded = true;
     EXPECT_EQ(E_POINTER, LoadSettingsFromRegistry(nullptr, &bLoaded));
     EXPECT_FALSE(bLoaded);

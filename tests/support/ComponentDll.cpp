@@ -52,7 +52,7 @@ HRESULT ComponentDll::CanUnloadNow() const
 HRESULT ComponentDll::CreateTransform(IMFTransform** ppTransform) const
 {
     ComPtr<IClassFactory> pFactory;
-    HRESULT hr = GetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(&pFactory));
+    HRESULT hr = GetClassObject(CLSID_QxFVCallback, IID_IClassFactory, reinterpret_cast<void**>(pFactory.put()));
     if (FAILED(hr)) return hr;
     return pFactory->CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(ppTransform));
 }

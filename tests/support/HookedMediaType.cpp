@@ -20,28 +20,6 @@ IMFMediaType* HookedMediaType::Real()
     return m_pReal.Get();
 }
 
-STDMETHODIMP HookedMediaType::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IMFAttributes && riid != IID_IMFMediaType) return E_NOINTERFACE;
-    *ppv = static_cast<IMFMediaType*>(this);
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) HookedMediaType::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) HookedMediaType::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
-}
-
 STDMETHODIMP HookedMediaType::GetItem(REFGUID key, PROPVARIANT* pValue)
 {
     return Real()->GetItem(key, pValue);

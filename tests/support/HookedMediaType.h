@@ -3,20 +3,23 @@
 // a hook once, at the first call it gets after Arm: a way to act at a known
 // point inside an operation that reads the type (SetOutputType, say).
 
+#include "support/TestComObject.h"
 #include "util/ComPtr.h"
 
 #include <functional>
 #include <mfobjects.h>
 
-class HookedMediaType : public IMFMediaType
+class HookedMediaType : public TestComObject<IMFMediaType>
 {
 public:
     static ComPtr<HookedMediaType> Create(IMFMediaType* pReal);
     void Arm(std::function<void()> hook) { m_hook = std::move(hook); }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    // IMFAttributes is the type's first part: the same pointer answers it.
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        return TestComObject::QueryInterface(riid == IID_IMFAttributes ? IID_IMFMediaType : riid, ppv);
+    }
 
     STDMETHODIMP GetItem(REFGUID key, PROPVARIANT* pValue) override;
     STDMETHODIMP GetItemType(REFGUID key, MF_ATTRIBUTE_TYPE* pType) override;
@@ -57,11 +60,9 @@ public:
 
 private:
     explicit HookedMediaType(IMFMediaType* pReal) : m_pReal(pReal) {}
-    virtual ~HookedMediaType() = default;
     // The real type, after the hook has run if it was armed.
     IMFMediaType* Real();
 
-    volatile LONG m_cRef = 1;
     ComPtr<IMFMediaType> m_pReal;
     std::function<void()> m_hook;
 };

@@ -21,7 +21,7 @@ UINT32 DibImageSize(const GUID& subtype, UINT32 width, UINT32 height)
 ComPtr<IMFMediaType> MakeVideoType(const VideoTypeDesc& desc)
 {
     ComPtr<IMFMediaType> pType;
-    if (FAILED(MFCreateMediaType(&pType))) return {};
+    if (FAILED(MFCreateMediaType(pType.put()))) return {};
     const UINT32 rowBytes = ((BitsPerPixel(*desc.pSubtype) * desc.width + 31) >> 3) & ~3u;
     const INT32 stride = desc.order == RowOrder::TopDown ? static_cast<INT32>(rowBytes) : -static_cast<INT32>(rowBytes);
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
@@ -51,7 +51,7 @@ ComPtr<IMFSample> MakeEmptySample(DWORD cbMax)
 {
     ComPtr<IMFSample> pSample;
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(MFCreateSample(&pSample)) || FAILED(MFCreateMemoryBuffer(cbMax, &pBuffer))) return {};
+    if (FAILED(MFCreateSample(pSample.put())) || FAILED(MFCreateMemoryBuffer(cbMax, pBuffer.put()))) return {};
     pSample->AddBuffer(pBuffer.Get());
     return pSample;
 }
@@ -62,7 +62,7 @@ ComPtr<IMFSample> MakeSample(const std::vector<BYTE>& bytes, DWORD cbMax)
     ComPtr<IMFSample> pSample = MakeEmptySample(cbMax ? cbMax : cb);
     if (!pSample) return {};
     ComPtr<IMFMediaBuffer> pBuffer;
-    pSample->GetBufferByIndex(0, &pBuffer);
+    pSample->GetBufferByIndex(0, pBuffer.put());
     CBufferLock lock(pBuffer.Get());
     if (FAILED(lock.Lock())) return {};
     if (cb) std::memcpy(lock.Data(), bytes.data(), cb);
@@ -73,7 +73,7 @@ ComPtr<IMFSample> MakeSample(const std::vector<BYTE>& bytes, DWORD cbMax)
 std::vector<BYTE> SampleBytes(IMFSample* pSample)
 {
     ComPtr<IMFMediaBuffer> pBuffer;
-    if (FAILED(pSample->ConvertToContiguousBuffer(&pBuffer))) return {};
+    if (FAILED(pSample->ConvertToContiguousBuffer(pBuffer.put()))) return {};
     CBufferLock lock(pBuffer.Get());
     if (FAILED(lock.Lock())) return {};
     return std::vector<BYTE>(lock.Data(), lock.Data() + lock.CurrentLength());

@@ -4,8 +4,9 @@
 // call on with the frame's address as a pointer.
 
 #include "QxFVCallback.h"
+#include "support/TestComObject.h"
 
-class UserCallbackObject : public IQxVUserCallback, public IQxVUserCallback2
+class UserCallbackObject : public TestComObject<IQxVUserCallback, IQxVUserCallback2>
 {
 public:
     enum class Exposes { Callback, Callback2, Both, Neither };
@@ -14,25 +15,20 @@ public:
     IQxVUserCallback* AsCallback() { return this; }
     IQxVUserCallback2* AsCallback2() { return this; }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown) override;
     STDMETHODIMP ReceiveProc(LONGLONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                              LONG bTopDown) override;
 
 protected:
     explicit UserCallbackObject(Exposes exposes) : m_exposes(exposes) {}
-    virtual ~UserCallbackObject() = default;
+    ~UserCallbackObject() override = default;
 
     // nInterface: 1 for IQxVUserCallback, 2 for IQxVUserCallback2; pData as received.
     virtual HRESULT OnReceive(int nInterface, BYTE* pFrame, LONGLONG pData, LONG lWidth, LONG lHeight,
                               LONG lBitCount, LONG lSize, LONG bTopDown) = 0;
 
 private:
-    UserCallbackObject(const UserCallbackObject&) = delete;
-    UserCallbackObject& operator=(const UserCallbackObject&) = delete;
+    bool Offers(REFIID riid) const override;
 
-    volatile LONG m_cRef = 1;
     Exposes m_exposes;
 };

@@ -111,6 +111,12 @@ const CopyCase kCopies[] = {
     { "IntoPaddedBottomUp", 1284, 7, 3, kDown, kUpPadded, true },
     { "IntoPaddedTopDown", 20, 7, 0, kUp, kDownPadded, false },
     { "PaddedBothSameOrder", 20, 7, 0, kDownPadded, kDownPadded, true },
+    // Row counts around the middle row, and the narrowest rows.
+    { "FlippedNoRows", 16, 0, 0, kUp, kDown, true },
+    { "FlippedOddRowsMiddleStays", 16, 3, 0, kUp, kDown, false },
+    { "FlippedEvenRows", 16, 4, 0, kUp, kDown, false },
+    { "Flipped4ByteRows", 4, 5, 0, kUp, kDown, true },
+    { "Flipped12ByteRows", 12, 2, 0, kUp, kDown, false },
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FrameCopyTest, testing::ValuesIn(kCopies),

@@ -83,7 +83,7 @@ public:
             return;
         case Memory::TopDown2D:
         case Memory::BottomUp2D:
-            MFCreate2DMediaBuffer(kWidth, kHeight, subtype.Data1, memory == Memory::BottomUp2D, &m_pBuffer);
+            MFCreate2DMediaBuffer(kWidth, kHeight, subtype.Data1, memory == Memory::BottomUp2D, m_pBuffer.put());
             break;
         case Memory::Lock2DOnly:
             m_pOwn = PitchedBuffer::Create(-static_cast<LONG>(m_cbRow) - kOwnPad, kHeight, m_cbRow * kHeight, fill);
@@ -100,7 +100,7 @@ public:
             if (pImage) std::memcpy(pRow, pImage->data() + y * m_cbRow, m_cbRow);
         }
         UnlockRows();
-        MFCreateSample(&m_pSample);
+        MFCreateSample(m_pSample.put());
         m_pSample->AddBuffer(m_pBuffer.Get());
     }
 
@@ -146,7 +146,7 @@ private:
     {
         Rows rows;
         ComPtr<IMF2DBuffer> p2D;
-        if (FAILED(m_pBuffer->QueryInterface(IID_PPV_ARGS(&p2D))) || FAILED(p2D->Lock2D(&rows.pScan0, &rows.lPitch)))
+        if (FAILED(m_pBuffer->QueryInterface(IID_PPV_ARGS(p2D.put()))) || FAILED(p2D->Lock2D(&rows.pScan0, &rows.lPitch)))
             return {};
         return rows;
     }
@@ -154,7 +154,7 @@ private:
     void UnlockRows()
     {
         ComPtr<IMF2DBuffer> p2D;
-        if (SUCCEEDED(m_pBuffer->QueryInterface(IID_PPV_ARGS(&p2D)))) p2D->Unlock2D();
+        if (SUCCEEDED(m_pBuffer->QueryInterface(IID_PPV_ARGS(p2D.put())))) p2D->Unlock2D();
     }
 
     UINT32 m_cbRow;
@@ -180,7 +180,7 @@ TEST_P(HostBufferTest, EveryRowArrivesExact)
     if (c.bCallback)
     {
         ComPtr<IMFAttributes> pStore;
-        ASSERT_EQ(S_OK, m_pTransform->GetAttributes(&pStore));
+        ASSERT_EQ(S_OK, m_pTransform->GetAttributes(pStore.put()));
         ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
         ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
     }
@@ -263,7 +263,7 @@ std::vector<BYTE> MemoryOf(IMFMediaBuffer* pBuffer, bool bOwn, BYTE fill = 0, bo
 {
     if (bOwn) return static_cast<PitchedBuffer*>(pBuffer)->Bytes();
     ComPtr<IMF2DBuffer2> p2D;
-    if (FAILED(pBuffer->QueryInterface(IID_PPV_ARGS(&p2D)))) return {};
+    if (FAILED(pBuffer->QueryInterface(IID_PPV_ARGS(p2D.put())))) return {};
     BYTE *pScan0 = nullptr, *pStart = nullptr;
     LONG lPitch = 0;
     DWORD cb = 0;
@@ -277,9 +277,9 @@ std::vector<BYTE> MemoryOf(IMFMediaBuffer* pBuffer, bool bOwn, BYTE fill = 0, bo
 ComPtr<IMFSample> ShortSample(const ShortCase& c, ComPtr<IMFMediaBuffer>& pBuffer)
 {
     if (c.bOwn) pBuffer = PitchedBuffer::Create(c.lPitch, kShortHeight, c.cbContiguous, kOutputFill).Get();
-    else MFCreate2DMediaBuffer(c.width, c.height, MFVideoFormat_RGB32.Data1, TRUE, &pBuffer);
+    else MFCreate2DMediaBuffer(c.width, c.height, MFVideoFormat_RGB32.Data1, TRUE, pBuffer.put());
     ComPtr<IMFSample> pSample;
-    MFCreateSample(&pSample);
+    MFCreateSample(pSample.put());
     if (!pBuffer) return pSample;
     MemoryOf(pBuffer.Get(), c.bOwn, kOutputFill, true);
     pSample->AddBuffer(pBuffer.Get());

@@ -23,7 +23,7 @@ TEST_F(NegotiationTest, InputTypesAreTheFourRgbSubtypesInOrder)
     for (DWORD i = 0; i < 4; ++i)
     {
         ComPtr<IMFMediaType> pType;
-        ASSERT_EQ(S_OK, m_pTransform->GetInputAvailableType(0, i, &pType));
+        ASSERT_EQ(S_OK, m_pTransform->GetInputAvailableType(0, i, pType.put()));
         GUID major, subtype;
         ASSERT_EQ(S_OK, pType->GetGUID(MF_MT_MAJOR_TYPE, &major));
         ASSERT_EQ(S_OK, pType->GetGUID(MF_MT_SUBTYPE, &subtype));
@@ -50,7 +50,7 @@ TEST_F(NegotiationTest, OutputTypeIsACopyOfTheInputType)
     ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, pIn.Get(), 0));
 
     ComPtr<IMFMediaType> pOut;
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOut.put()));
     BOOL bSame = FALSE;
     ASSERT_EQ(S_OK, pIn->Compare(pOut.Get(), MF_ATTRIBUTES_MATCH_ALL_ITEMS, &bSame));
     EXPECT_TRUE(bSame);
@@ -68,15 +68,15 @@ TEST_F(NegotiationTest, CurrentTypesAreCopies)
 
     Negotiate(MFVideoFormat_RGB32, 32, 16);
     ComPtr<IMFMediaType> pCurrent;
-    ASSERT_EQ(S_OK, m_pTransform->GetInputCurrentType(0, &pCurrent));
+    ASSERT_EQ(S_OK, m_pTransform->GetInputCurrentType(0, pCurrent.put()));
     pCurrent->SetUINT64(MF_MT_FRAME_SIZE, (7ull << 32) | 7);
 
     ComPtr<IMFMediaType> pAgain;
-    ASSERT_EQ(S_OK, m_pTransform->GetInputCurrentType(0, &pAgain));
+    ASSERT_EQ(S_OK, m_pTransform->GetInputCurrentType(0, pAgain.put()));
     UINT64 frameSize = 0;
     pAgain->GetUINT64(MF_MT_FRAME_SIZE, &frameSize);
     EXPECT_EQ((32ull << 32) | 16, frameSize);
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputCurrentType(0, &pAgain));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputCurrentType(0, pAgain.put()));
 }
 
 struct RefusedType
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Types, RefusedTypeTest, testing::ValuesIn(kRefusedTypes
 TEST_F(NegotiationTest, TypesWithoutMajorTypeOrSubtypeFailTheRead)
 {
     ComPtr<IMFMediaType> pType;
-    ASSERT_EQ(S_OK, MFCreateMediaType(&pType));
+    ASSERT_EQ(S_OK, MFCreateMediaType(pType.put()));
     EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, m_pTransform->SetInputType(0, pType.Get(), 0));
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, m_pTransform->SetInputType(0, pType.Get(), 0));
@@ -174,7 +174,7 @@ TEST_P(OrientationTest, FlipFollowsTheRowOrders)
 {
     const OrientationCase& c = GetParam();
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)));
+    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
     auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
 
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 6, c.input).Get(), 0));
@@ -281,7 +281,7 @@ TEST_F(NegotiationTest, InputTypeSetAfterTheOutputTypeIsMatchedBeforeFramesFlow)
 
     // Setting a matching output type lets frames flow again.
     ComPtr<IMFMediaType> pOut;
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOut.put()));
     ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pOut.Get(), 0));
     EXPECT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(4096, 1)).Get(), 0));
 }
@@ -332,12 +332,12 @@ TEST_P(HostileTypeTest, RefusedAtNegotiation)
     }
 
     ComPtr<IMFMediaType> pOut;
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOut.put()));
     if (c.outSampleSize) { ASSERT_EQ(S_OK, pOut->SetUINT32(MF_MT_SAMPLE_SIZE, c.outSampleSize)); }
     const HRESULT hrOutputTest = m_pTransform->SetOutputType(0, pOut.Get(), MFT_SET_TYPE_TEST_ONLY);
     EXPECT_EQ(hrOutputTest, m_pTransform->SetOutputType(0, pOut.Get(), 0));
     ComPtr<IMFMediaType> pCurrent;
-    EXPECT_EQ(c.bOutputAccepted, SUCCEEDED(m_pTransform->GetOutputCurrentType(0, &pCurrent)));
+    EXPECT_EQ(c.bOutputAccepted, SUCCEEDED(m_pTransform->GetOutputCurrentType(0, pCurrent.put())));
 }
 
 const HostileTypeCase kHostileTypes[] = {
@@ -377,7 +377,7 @@ TEST_P(MissingSampleSizeTest, OfferedOutputTypeCanBeSetAndCarriesFrames)
     ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, pIn.Get(), 0));
 
     ComPtr<IMFMediaType> pOut;
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pOut.put()));
     EXPECT_EQ(S_OK, m_pTransform->SetOutputType(0, pOut.Get(), MFT_SET_TYPE_TEST_ONLY));
     ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pOut.Get(), 0));
 

@@ -14,11 +14,11 @@ const UINT32 kRgb24Frame = 960 * 240;
 ComPtr<IMFSample> MakeSampleWithBuffers(DWORD cBuffers)
 {
     ComPtr<IMFSample> pSample;
-    MFCreateSample(&pSample);
+    MFCreateSample(pSample.put());
     for (DWORD i = 0; i < cBuffers; ++i)
     {
         ComPtr<IMFMediaBuffer> pBuffer;
-        MFCreateMemoryBuffer(64, &pBuffer);
+        MFCreateMemoryBuffer(64, pBuffer.put());
         pSample->AddBuffer(pBuffer.Get());
     }
     return pSample;
@@ -150,7 +150,7 @@ TEST_P(TimeTest, TimesCarryOverAndSetThePosition)
 {
     const TimeCase& c = GetParam();
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)));
+    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
     auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 8).Get(), 0));
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 8).Get(), 0));
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, TimeTest, testing::ValuesIn(kTimes),
 TEST_F(PipelineTest, FormatChangeHoldsTheSampleUntilTheOutputTypeIsSetAgain)
 {
     ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform)));
+    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
     m_pTransform = pTransform;
     // Only an 8-bit output asks for a format change (a new palette).
     Negotiate(MFVideoFormat_RGB8, 8, 8);
@@ -213,7 +213,7 @@ TEST_F(PipelineTest, FormatChangeHoldsTheSampleUntilTheOutputTypeIsSetAgain)
     // The host may set the output type with the sample waiting; a test-only
     // set does not end the change, a real one does.
     ComPtr<IMFMediaType> pType;
-    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, &pType));
+    ASSERT_EQ(S_OK, m_pTransform->GetOutputAvailableType(0, 0, pType.put()));
     ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pType.Get(), MFT_SET_TYPE_TEST_ONLY));
     EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, Deliver(pOut.Get()));
     ASSERT_EQ(S_OK, m_pTransform->SetOutputType(0, pType.Get(), 0));

@@ -19,18 +19,6 @@ PitchedBuffer::PitchedBuffer(LONG lPitch, UINT32 cRows, DWORD cbContiguous, BYTE
     m_pScan0 = m_memory.data() + (lPitch < 0 ? static_cast<size_t>(-lPitch) * (cRows - 1) : 0);
 }
 
-STDMETHODIMP PitchedBuffer::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IMF2DBuffer)
-    {
-        *ppv = static_cast<IMF2DBuffer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return TestMediaBuffer::QueryInterface(riid, ppv);
-}
-
 STDMETHODIMP PitchedBuffer::Lock(BYTE**, DWORD*, DWORD*)
 {
     InterlockedIncrement(&m_cLockCalls);

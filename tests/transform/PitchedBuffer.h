@@ -4,12 +4,14 @@
 // a pitch of the test's choice, either way up. Its plain Lock fails and is
 // counted: a transform must never need it.
 
-#include "support/TestMediaBuffer.h"
+#include "support/TestComObject.h"
 #include "util/ComPtr.h"
+
+#include <mfobjects.h>
 
 #include <vector>
 
-class PitchedBuffer : public TestMediaBuffer, public IMF2DBuffer
+class PitchedBuffer : public TestComObject<IMFMediaBuffer, IMF2DBuffer>
 {
 public:
     // cRows rows lPitch bytes apart (negative: bottom-up in memory), all bytes
@@ -21,10 +23,6 @@ public:
     LONG LockCalls() const { return m_cLockCalls; }
     LONG Locks2DHeld() const { return m_cLocks2D; }
     const std::vector<BYTE>& Bytes() const { return m_memory; }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return TestMediaBuffer::AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override { return TestMediaBuffer::Release(); }
 
     // IMFMediaBuffer
     STDMETHODIMP Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength) override;

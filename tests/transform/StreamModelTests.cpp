@@ -156,7 +156,7 @@ TEST_F(StreamModelTest, FlushWithoutSampleSucceeds)
 TEST_F(StreamModelTest, IdentityAndAttributes)
 {
     ComPtr<IUnknown> pUnknown;
-    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown)));
+    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pUnknown.put())));
     EXPECT_EQ(static_cast<IUnknown*>(m_pTransform.Get()), pUnknown.Get());
 
     IMFAttributes* pAttributes = reinterpret_cast<IMFAttributes*>(0x1);

@@ -13,7 +13,7 @@ class TransformTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(&m_pTransform));
+        ASSERT_HRESULT_SUCCEEDED(ComponentDll::Instance().CreateTransform(m_pTransform.put()));
     }
 
     // Sets the input type and the output type offered for it.
@@ -21,7 +21,7 @@ protected:
     {
         ASSERT_HRESULT_SUCCEEDED(m_pTransform->SetInputType(0, MakeVideoType(subtype, width, height).Get(), 0));
         ComPtr<IMFMediaType> pOut;
-        ASSERT_HRESULT_SUCCEEDED(m_pTransform->GetOutputAvailableType(0, 0, &pOut));
+        ASSERT_HRESULT_SUCCEEDED(m_pTransform->GetOutputAvailableType(0, 0, pOut.put()));
         ASSERT_HRESULT_SUCCEEDED(m_pTransform->SetOutputType(0, pOut.Get(), 0));
     }
 

@@ -52,7 +52,7 @@ private:
 ComPtr<IMFTransform> LinkedTransform()
 {
     ComPtr<IMFTransform> pTransform;
-    CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(&pTransform));
+    CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()));
     return pTransform;
 }
 
@@ -121,7 +121,7 @@ public:
     FramePusher() : m_pTransform(LinkedTransform())
     {
         if (!m_pTransform) return;
-        m_pTransform->GetAttributes(&m_pStore);
+        m_pTransform->GetAttributes(m_pStore.put());
         m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0);
         m_pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 4).Get(), 0);
     }

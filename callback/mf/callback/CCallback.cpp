@@ -1,10 +1,12 @@
 #include "callback/CCallback.h"
 
-#include "callback/CTransformPS.h"
+#include "Module.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFailure.h"
 
 #include <cstdlib>
+#include <new>
+#include <utility>
 #include <mfapi.h>
 #include <mferror.h>
 
@@ -36,19 +38,46 @@ CCallback::~CCallback()
     m_pUserCallback2.Reset();
     m_pPendingCallback.Reset();
     m_pPendingCallback2.Reset();
-    ReleaseDispatcher();
+    m_pTransformPS.Reset();
     m_pSettings.Reset();
 }
 
-void CCallback::ReleaseDispatcher()
+HRESULT CCallback::ReplaceDispatcher(ComPtr<CTransformPS>& pOld)
 {
-    if (!m_pTransformPS) return;
-    CTransformPS* pDispatcher = m_pTransformPS;
-    m_pTransformPS = nullptr;
-    pDispatcher->Release();
+    pOld = std::move(m_pTransformPS);
+    m_pTransformPS.Attach(new (std::nothrow) CTransformPS(g_hModule));
+    if (!m_pTransformPS) return E_OUTOFMEMORY;
+    m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
+    return S_OK;
 }
 
-HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
+HRESULT CCallback::GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample)
+{
+    return m_frames.GetWorking(cbCapacity, ppSample);
+}
+
+IMFMediaBuffer* CCallback::FrameBufferOf(IMFSample* pSample) const
+{
+    return m_frames.BufferOf(pSample);
+}
+
+HRESULT CCallback::FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
+                                FramePlane* pPlane) const
+{
+    return m_frames.PlaneOf(pSample, cbRow, cRows, bTopDown, pPlane);
+}
+
+void CCallback::LetGoOfWorkingFrame()
+{
+    m_frames.LetGoOfWorking();
+}
+
+void CCallback::ForgetLastFrame()
+{
+    m_frames.ForgetLast();
+}
+
+HRESULT CCallback::DeliverToCallback(const OutputFormat& frame, IMFSample* pSample, IMFSample** ppFrame)
 {
     if (!pSample || !ppFrame) return E_POINTER;
     *ppFrame = nullptr;
@@ -58,16 +87,15 @@ HRESULT CCallback::DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame)
     if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return GoesOn(pSample, S_OK, ppFrame);
 
     // The dispatcher may be replaced only after the call; this one made it.
-    CTransformPS* pDispatcher = m_pTransformPS;
+    CTransformPS* pDispatcher = m_pTransformPS.Get();
     m_bInCallback = TRUE;
     // A setting the callback writes from here must not wait for a host that
     // holds the store lock and waits for this frame.
     if (m_pSettings) m_pSettings->SetCallOutThread(GetCurrentThreadId());
     FrameFate fate = FrameFate::Passed;
     const HRESULT hrCallback = pDispatcher->CallReceiveProc(
-        pSample, static_cast<LONG>(m_outFormat.nWidth), static_cast<LONG>(std::labs(m_outFormat.nHeight)),
-        static_cast<LONG>(m_outFormat.nBitCount), static_cast<LONG>(m_outFormat.cbSample), m_outFormat.bTopDown ? 1 : 0,
-        &fate);
+        pSample, static_cast<LONG>(frame.nWidth), static_cast<LONG>(std::labs(frame.nHeight)),
+        static_cast<LONG>(frame.nBitCount), static_cast<LONG>(frame.cbSample), frame.bTopDown ? 1 : 0, &fate);
     if (fate == FrameFate::Passed && hrCallback == VDCALBK_ERR_DROP) fate = FrameFate::AnsweredDrop;
     if (fate == FrameFate::Passed && FAILED(hrCallback)) fate = FrameFate::CallbackFailed;
     m_frameFate = fate;
@@ -121,7 +149,7 @@ HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample
     {
         // The last frame goes on from its own buffer and stays as it was.
         ComPtr<IMFSample> pLast;
-        RETURN_IF_FAILED(m_frames.GetLast(&pLast));
+        RETURN_IF_FAILED(m_frames.GetLast(pLast.put()));
         *ppFrame = pLast.Detach();
         return S_OK;
     }

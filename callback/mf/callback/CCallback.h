@@ -5,22 +5,20 @@
 
 #include "QxFVCallback.h"
 #include "callback/CFrameBuffers.h"
-#include "callback/FrameFate.h"
+#include "callback/CTransformPS.h"
+#include "callback/IFrameStage.h"
 #include "mf/MyAttributes.h"
 #include "mf/MyAttributesCallback.h"
-#include "transform/VideoTypeRules.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
-#include "util/SlimLock.h"
 
 #include <mfobjects.h>
 #include <ocidl.h>
 
-class CTransformPS;
 class CTypeInfoCache;
 
 // IUnknown and the three palette members come from the transform.
-class CCallback : public IQxFVCallback, public ISpecifyPropertyPages, public MyAttributesCallback
+class CCallback : public IQxFVCallback, public ISpecifyPropertyPages, public MyAttributesCallback, public IFrameStage
 {
 public:
     CCallback();
@@ -52,27 +50,17 @@ public:
     // its name cache with the type information's own lookup).
     static CTypeInfoCache& TypeInfoCache();
 
-    // The stage: runs on the working sample of every frame (already in the
-    // output's row order), under the transform lock. S_OK and other successes:
-    // the frame in *ppFrame goes on (the working sample, or the last frame
-    // kept); S_FALSE: the frame is dropped and the next frame that goes on is
-    // marked as a discontinuity. The mark is set on pSample.
-    HRESULT DeliverToCallback(IMFSample* pSample, IMFSample** ppFrame);
-
-    // Why the last frame did not pass through the callback (Passed: it did,
-    // or nobody was bound); reading it resets it. The frame's thread, under
-    // the transform lock.
-    FrameFate TakeFrameFate();
-
-    // A frame was dropped since the last frame delivered: the next frame
-    // delivered is marked. The pipeline takes the mark (reads and clears it)
-    // once a frame has reached the host's output sample, so a failed
-    // delivery keeps it.
-    BOOL TakeDiscontinuityMark();
-
-    // Whether a frame would reach an application's callback now. Without one
-    // the stage leaves every frame untouched.
-    bool IsCallbackBound();
+    // IFrameStage
+    HRESULT DeliverToCallback(const OutputFormat& frame, IMFSample* pSample, IMFSample** ppFrame) override;
+    FrameFate TakeFrameFate() override;
+    BOOL TakeDiscontinuityMark() override;
+    bool IsCallbackBound() override;
+    HRESULT GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample) override;
+    IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const override;
+    HRESULT FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
+                         FramePlane* pPlane) const override;
+    void LetGoOfWorkingFrame() override;
+    void ForgetLastFrame() override;
 
     virtual HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
     virtual HRESULT ResetPosition();
@@ -101,19 +89,6 @@ protected:
     // MyAttributes::SetCallOutThread).
     CCritSec m_csCallback;
 
-    // Written by the transform's negotiation, read by the stage.
-    OutputFormat m_outFormat;  // the frame description of the output type
-    BOOL m_bFlip = FALSE;
-    WORD m_wInBitCount = 0;
-    // The working buffer and the last frame; used under the transform lock.
-    CFrameBuffers m_frames;
-
-    // Written by the OutputPalette property, read by the output types offered.
-    CSlimLock m_paletteLock;
-    RGBQUAD m_rgbPalette[256] = {};
-    BOOL m_bPaletteSet = FALSE;
-    LONG m_lPaletteGeneration = 0;  // palettes put so far
-
 private:
     HRESULT InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     void ApplyPendingCallbacks();
@@ -124,7 +99,10 @@ private:
     HRESULT CheckCallbackCanRun();
     struct SettingsRead;
     void ReadSettings(SettingsRead* pRead);
-    void ReleaseDispatcher();
+    // A dispatcher made by the binding thread, which becomes its owning
+    // thread, for the bound callbacks; the one it replaces goes to pOld.
+    // E_OUTOFMEMORY: none could be made, and none is left.
+    HRESULT ReplaceDispatcher(ComPtr<CTransformPS>& pOld);
 
     // Guarded by m_csCallback.
     ComPtr<IQxVUserCallback> m_pUserCallback;
@@ -134,7 +112,7 @@ private:
     BOOL m_bReplaceCallback2 = FALSE;
     BOOL m_bInCallback = FALSE;
     BOOL m_bReplaceCallback = FALSE;
-    CTransformPS* m_pTransformPS = nullptr;  // one counted reference
+    ComPtr<CTransformPS> m_pTransformPS;
     FrameFate m_frameFate = FrameFate::Passed;  // see TakeFrameFate
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
     // Reads of the settings, counted as they are made, and the latest one
@@ -148,4 +126,7 @@ private:
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;
+
+    // The working buffer and the last frame; used under the transform lock.
+    CFrameBuffers m_frames;
 };

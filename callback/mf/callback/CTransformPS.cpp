@@ -240,13 +240,14 @@ CTransformPS::CTransformPS(HMODULE hInstance)
 {
     // Without the event or the window no call can be handed to this thread;
     // the callback still runs on the frame's own thread.
-    m_hCallDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_hCallDone.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     if (!m_hCallDone) m_hrHandOff = LastErrorResult();
     m_dwOwnerThreadId = GetCurrentThreadId();
     // A real handle, so that an ended owner is told apart from a reused id.
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &m_hOwnerThread,
-                         SYNCHRONIZE, FALSE, 0))
-        m_hOwnerThread = nullptr;
+    HANDLE hOwnerThread = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &hOwnerThread, SYNCHRONIZE,
+                        FALSE, 0))
+        m_hOwnerThread.Reset(hOwnerThread);
     m_hInstance = hInstance;
     HRESULT hrWindow = S_OK;
     m_hWnd = CreateDispatcherWindow(hInstance, &hrWindow);
@@ -267,8 +268,6 @@ CTransformPS::~CTransformPS()
         OrphanWindow();
     }
     UnregisterDispatcherClass(m_hInstance);
-    if (m_hCallDone) CloseHandle(m_hCallDone);
-    if (m_hOwnerThread) CloseHandle(m_hOwnerThread);
 }
 
 void CTransformPS::OrphanWindow()
@@ -293,7 +292,7 @@ bool CTransformPS::OwnerIsEnding() const
 
 bool CTransformPS::OwnerHasEnded() const
 {
-    return m_hOwnerThread && WaitForSingleObject(m_hOwnerThread, 0) == WAIT_OBJECT_0;
+    return m_hOwnerThread && WaitForSingleObject(m_hOwnerThread.Get(), 0) == WAIT_OBJECT_0;
 }
 
 ULONG CTransformPS::AddRef()
@@ -369,7 +368,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
             m_hrResult = E_FAIL;
             InterlockedExchange(&m_lWaiting, TRUE);
             // The message, once posted, holds the module until it is handled.
-            ModuleLock::Increment();
+            m_messageModule = ModuleLock();
             InterlockedIncrement(&g_cQueuedCalls);
             InterlockedExchange(&m_lMessageOut, TRUE);
         }
@@ -385,13 +384,13 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
 
     const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
     if (bPosted) InterlockedIncrement(&m_cPostedCalls);
-    if (bPosted && WaitForSingleObject(m_hCallDone, kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult(pFate);
+    if (bPosted && WaitForSingleObject(m_hCallDone.Get(), kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult(pFate);
     // Whoever clears the flag first decides: this thread gives up, and the
     // late call keeps its sample and its reference and ends the busy state.
     if (!InterlockedExchange(&m_lWaiting, FALSE))
     {
         // The call ended just now and is setting the event: take its signal.
-        WaitForSingleObject(m_hCallDone, INFINITE);
+        WaitForSingleObject(m_hCallDone.Get(), INFINITE);
         return TakeResult(pFate);
     }
     // A message that was never posted, or whose owner has ended, is never
@@ -420,7 +419,7 @@ HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lH
     // Held for the call: the callback writes only into a sample this call owns a reference to.
     ComPtr<IMFSample> pHeld(pSample);
     ComPtr<IMFMediaBuffer> pBuffer;
-    HRESULT hr = pHeld->ConvertToContiguousBuffer(&pBuffer);
+    HRESULT hr = pHeld->ConvertToContiguousBuffer(pBuffer.put());
     if (FAILED(hr)) return hr;
     CBufferLock bufferLock(pBuffer.Get());
     hr = bufferLock.Lock();
@@ -431,10 +430,11 @@ HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lH
                                          bTopDown);
 }
 
-bool CTransformPS::ClaimMessage()
+bool CTransformPS::ClaimMessage(ModuleLock* pMessageModule)
 {
     if (!InterlockedExchange(&m_lMessageOut, FALSE)) return false;
     InterlockedDecrement(&g_cQueuedCalls);
+    *pMessageModule = std::move(m_messageModule);
     return true;
 }
 
@@ -465,10 +465,10 @@ HRESULT CTransformPS::InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG
 void CTransformPS::OnCallMessage()
 {
     // A message whose call was let go already, or one nobody posted, runs nothing.
-    if (!ClaimMessage()) return;
     // The message's module count, given back after everything below,
     // the last release of the dispatcher included.
-    ModuleLock messageLock(ModuleLock::Adopt);
+    ModuleLock messageModule(ModuleLock::Empty);
+    if (!ClaimMessage(&messageModule)) return;
 
     HRESULT hr = E_FAIL;
     FrameFate fate = FrameFate::Passed;
@@ -496,8 +496,8 @@ void CTransformPS::OnCallMessage()
 
 void CTransformPS::LetGoOfLostCall()
 {
-    if (!ClaimMessage()) return;
-    ModuleLock messageLock(ModuleLock::Adopt);
+    ModuleLock messageModule(ModuleLock::Empty);
+    if (!ClaimMessage(&messageModule)) return;
     {
         ComPtr<IMFSample> pSample;
         CAutoLock lock(m_csPS);
@@ -513,7 +513,7 @@ void CTransformPS::FinishCall(HRESULT hr, FrameFate fate)
     m_hrResult = hr;
     m_fateResult = fate;
     // The waiting thread, if it still waits, reads the result and ends the call.
-    if (InterlockedExchange(&m_lWaiting, FALSE)) SetEvent(m_hCallDone);
+    if (InterlockedExchange(&m_lWaiting, FALSE)) SetEvent(m_hCallDone.Get());
     else EndCall();
 }
 

@@ -10,7 +10,9 @@
 #include "callback/FrameFate.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
+#include "util/Handle.h"
 #include "util/LowAddressBlock.h"
+#include "util/ModuleLock.h"
 
 #include <mfobjects.h>
 #include <windows.h>
@@ -121,9 +123,9 @@ private:
     // that thread gave up, ends the busy state.
     void FinishCall(HRESULT hr, FrameFate fate);
     HRESULT TakeResult(FrameFate* pFate);
-    // Takes the posted message's reference, sample and module count; only one
-    // taker wins.
-    bool ClaimMessage();
+    // Takes the posted message's reference, sample and module count (moved
+    // into *pMessageModule); only one taker wins.
+    bool ClaimMessage(ModuleLock* pMessageModule);
     bool OwnerHasEnded() const;
     bool OwnerIsEnding() const;
     // The last reference went on a thread that cannot destroy the window.
@@ -137,7 +139,7 @@ private:
     ComPtr<IQxVUserCallback2> m_pUserCallback2;
     // Auto-reset; set when a handed-over call ends while its frame's thread
     // still waits for it, and taken by that thread.
-    HANDLE m_hCallDone = nullptr;
+    CHandle m_hCallDone;
     // Held only for short stretches; taken after the transform and callback locks.
     CCritSec m_csPS;
     HRESULT m_hrResult = E_FAIL;
@@ -153,7 +155,7 @@ private:
     // Written at construction only.
     HRESULT m_hrHandOff = S_OK;
     DWORD m_dwOwnerThreadId = 0;
-    HANDLE m_hOwnerThread = nullptr;
+    CHandle m_hOwnerThread;
     HMODULE m_hInstance = nullptr;
     volatile LONG m_bCallInSameThread = TRUE;
     // Under m_csPS: a call is outstanding (direct or handed over).
@@ -168,4 +170,7 @@ private:
     volatile LONG m_lMessageOut = FALSE;
     // Frames whose call was posted; read by tests only.
     volatile LONG m_cPostedCalls = 0;
+    // The posted message's module count, moved in at the post and out by the
+    // one taker.
+    ModuleLock m_messageModule{ ModuleLock::Empty };
 };

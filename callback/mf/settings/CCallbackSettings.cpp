@@ -2,12 +2,11 @@
 // settings-change handler and the registry.
 #include "callback/CCallback.h"
 
-#include "Module.h"
-#include "callback/CTransformPS.h"
 #include "diagnostics/TraceFailure.h"
 #include "settings/SettingsRegistry.h"
+#include "util/StoreLock.h"
 
-#include <new>
+#include <utility>
 
 namespace
 {
@@ -18,10 +17,10 @@ namespace
 void QueryUserCallback(IUnknown* pObject, ComPtr<IQxVUserCallback>& pCallback, ComPtr<IQxVUserCallback2>& pCallback2)
 {
     const bool bSecondFirst = sizeof(void*) == 8;
-    if (bSecondFirst && SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&pCallback2))))
+    if (bSecondFirst && SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(pCallback2.put()))))
         return;
-    if (SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(&pCallback)))) return;
-    if (!bSecondFirst) pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(&pCallback2));
+    if (SUCCEEDED(pObject->QueryInterface(IID_IQxVUserCallback, reinterpret_cast<void**>(pCallback.put())))) return;
+    if (!bSecondFirst) pObject->QueryInterface(IID_IQxVUserCallback2, reinterpret_cast<void**>(pCallback2.put()));
 }
 }
 
@@ -38,7 +37,7 @@ HRESULT CCallback::EnsureStore()
 {
     if (m_pSettings) return S_OK;
     ComPtr<MyAttributes> pStore;
-    RETURN_IF_FAILED(MyAttributes::CreateInstance(2, &pStore));
+    RETURN_IF_FAILED(MyAttributes::CreateInstance(2, pStore.put()));
     m_pSettings = std::move(pStore);
     m_pSettings->SetCallback(this);
     return ResetToDefaults();
@@ -48,10 +47,12 @@ HRESULT CCallback::EnsureStore()
 HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 {
     if (!m_pSettings) return E_NOTIMPL;
-    m_pSettings->LockStore();
-    HRESULT hr = m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
-    if (SUCCEEDED(hr)) hr = m_pSettings->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
-    m_pSettings->UnlockStore();
+    HRESULT hr = S_OK;
+    {
+        CStoreLock storeLock(m_pSettings.Get());
+        hr = m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+        if (SUCCEEDED(hr)) hr = m_pSettings->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 1);
+    }
     return FAILED(hr) ? hr : S_OK;
 }
 
@@ -87,12 +88,7 @@ struct CCallback::ReleasedBindings
     ComPtr<IQxVUserCallback2> pCallback2;
     ComPtr<IQxVUserCallback> pPending;
     ComPtr<IQxVUserCallback2> pPending2;
-    CTransformPS* pDispatcher = nullptr;
-
-    ~ReleasedBindings()
-    {
-        if (pDispatcher) pDispatcher->Release();
-    }
+    ComPtr<CTransformPS> pDispatcher;
 };
 
 // What the store held when the handler read it, and when that was.
@@ -109,16 +105,15 @@ struct CCallback::SettingsRead
 // own, and a Set that comes after the mark is cleared notifies again.
 void CCallback::ReadSettings(SettingsRead* pRead)
 {
-    const bool bLocked = SUCCEEDED(m_pSettings->LockStore());
+    CStoreLock storeLock(m_pSettings.Get());
     m_pSettings->ClearChanged();
     pRead->lGeneration = InterlockedIncrement(&m_lSettingsReads);
     if (FAILED(m_pSettings->GetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, IID_IUnknown,
-                                       reinterpret_cast<void**>(&pRead->pObject))))
+                                       reinterpret_cast<void**>(pRead->pObject.put()))))
         pRead->pObject.Reset();
     UINT32 bCallInSameThread = TRUE;
     if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread))) bCallInSameThread = TRUE;
     pRead->bCallInSameThread = bCallInSameThread != 0;
-    if (bLocked) m_pSettings->UnlockStore();
 }
 
 HRESULT CCallback::OnAttributesChanged()
@@ -142,7 +137,7 @@ HRESULT CCallback::OnAttributesChanged()
     if (!pObject || pObject != m_pLastCallbackObj)
     {
         hr = BindCallbackObject(pObject, &released);
-        bNewDispatcher = m_pTransformPS && m_pTransformPS != released.pDispatcher;
+        bNewDispatcher = m_pTransformPS && m_pTransformPS.Get() != released.pDispatcher.Get();
     }
     if (m_pTransformPS)
     {
@@ -193,8 +188,7 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
         return S_OK;
     }
 
-    pReleased->pDispatcher = m_pTransformPS;
-    m_pTransformPS = nullptr;
+    pReleased->pDispatcher = std::move(m_pTransformPS);
     pReleased->pCallback = std::move(m_pUserCallback);
     pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return S_OK;
@@ -209,15 +203,12 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
 
     // The binding thread owns the new dispatcher. Without one there is no
     // callback at all rather than a half-bound one.
-    m_pTransformPS = new (std::nothrow) CTransformPS(g_hModule);
-    if (!m_pTransformPS)
-    {
-        pReleased->pPending = std::move(m_pUserCallback);
-        pReleased->pPending2 = std::move(m_pUserCallback2);
-        m_pLastCallbackObj = nullptr;
-        Trace("\nCCallback.OnAttributesChanged: no memory for the dispatcher; the callback is not bound");
-        return E_OUTOFMEMORY;
-    }
-    m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
-    return S_OK;
+    ComPtr<CTransformPS> pNone;
+    const HRESULT hr = ReplaceDispatcher(pNone);
+    if (SUCCEEDED(hr)) return S_OK;
+    pReleased->pPending = std::move(m_pUserCallback);
+    pReleased->pPending2 = std::move(m_pUserCallback2);
+    m_pLastCallbackObj = nullptr;
+    Trace("\nCCallback.OnAttributesChanged: no memory for the dispatcher; the callback is not bound");
+    return hr;
 }

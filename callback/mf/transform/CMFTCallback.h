@@ -8,6 +8,7 @@
 #include "mf/FrameCopy.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
+#include "util/SlimLock.h"
 
 #include <mftransform.h>
 #include <mferror.h>
@@ -119,8 +120,7 @@ private:
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
-    HRESULT CopyFrame(IMFMediaBuffer* pSource, bool bSourceTopDown, IMFMediaBuffer* pDestination,
-                      bool bDestinationTopDown, FrameTarget target);
+    HRESULT CopyToHost(const FramePlane& source, IMFMediaBuffer* pDestination, bool bTopDown);
     HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
 
     volatile LONG m_nRefCount = 1;
@@ -132,9 +132,12 @@ private:
     ComPtr<IMFMediaType> m_pInType;
     ComPtr<IMFMediaType> m_pOutType;
 
-    // Derived from the applied input type (the output type's values are the
-    // callback part's m_outFormat).
+    // Derived from the applied types; the output's is what the callback is
+    // told about each frame.
     InputFormat m_inFormat;
+    OutputFormat m_outFormat;
+    // The output's row order is the opposite of the input's.
+    BOOL m_bFlip = FALSE;
 
     // S_OK while the current pair of types may carry frames.
     HRESULT m_hrTypePair = MF_E_TRANSFORM_TYPE_NOT_SET;
@@ -147,4 +150,10 @@ private:
 
     // How a frame of the input type is copied; chosen when the type is set.
     CFrameCopy m_frameCopy;
+
+    // Written by the OutputPalette property, read by the output types offered.
+    CSlimLock m_paletteLock;
+    RGBQUAD m_rgbPalette[256] = {};
+    BOOL m_bPaletteSet = FALSE;
+    LONG m_lPaletteGeneration = 0;  // palettes put so far
 };

@@ -13,7 +13,7 @@ HRESULT CloneMediaType(IMFMediaType* pSource, IMFMediaType** ppOut)
 {
     if (!pSource || !ppOut) return E_POINTER;
     ComPtr<IMFMediaType> pType;
-    RETURN_IF_FAILED(MFCreateMediaType(&pType));
+    RETURN_IF_FAILED(MFCreateMediaType(pType.put()));
     RETURN_IF_FAILED(pSource->CopyAllItems(pType.Get()));
     *ppOut = pType.Detach();
     return S_OK;
@@ -25,6 +25,9 @@ HRESULT CheckSetTypeFlags(DWORD dwFlags)
 }
 }
 
+// A null type pointer is E_INVALIDARG in the two Available getters and
+// E_POINTER in the two Current ones. The difference is deliberate: callers
+// have been given these codes and may test for them.
 HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
     if (!ppType) return E_INVALIDARG;
@@ -35,7 +38,7 @@ HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTyp
 
     // A partial type: the major type and the subtype only.
     ComPtr<IMFMediaType> pType;
-    RETURN_IF_FAILED(MFCreateMediaType(&pType));
+    RETURN_IF_FAILED(MFCreateMediaType(pType.put()));
     RETURN_IF_FAILED(pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
     RETURN_IF_FAILED(pType->SetGUID(MF_MT_SUBTYPE, *g_SupportedSubtypes[dwTypeIndex]));
     *ppType = pType.Detach();
@@ -52,7 +55,7 @@ HRESULT CMFTCallback::OnGetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwT
     if (dwTypeIndex > 0) return MF_E_NO_MORE_TYPES;
 
     ComPtr<IMFMediaType> pType;
-    HRESULT hr = CloneMediaType(m_pInType.Get(), &pType);
+    HRESULT hr = CloneMediaType(m_pInType.Get(), pType.put());
     if (FAILED(hr)) return hr;
     if (FAILED(hr = ApplyOutputPalette(pType.Get()))) return hr;
     *ppType = pType.Detach();
@@ -164,9 +167,8 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
 
     m_pInType = pmt;
     m_inFormat = format;
-    m_wInBitCount = format.wBitCount;
     m_frameCopy.SetLayout(format.cbRow, format.cbRow ? format.cbFrame / format.cbRow : 0);
-    m_frames.LetGoOfWorking();  // sized for the previous type
+    LetGoOfWorkingFrame();  // sized for the previous type
     ValidateTypePair();
     return S_OK;
 }
@@ -180,7 +182,7 @@ HRESULT CMFTCallback::ApplyOutputType(IMFMediaType* pmt, BOOL bFlip)
 
     m_pOutType = pmt;
     m_outFormat = format;
-    m_frames.ForgetLast();  // no frame kept for this type yet
+    ForgetLastFrame();  // no frame kept for this type yet
     // Matched already, sizes included: frames may flow whenever an input type is set.
     m_hrTypePair = m_pInType ? S_OK : MF_E_TRANSFORM_TYPE_NOT_SET;
     if (m_pInType) m_bFlip = bFlip;

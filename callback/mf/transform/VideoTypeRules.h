@@ -2,6 +2,8 @@
 // Which video types the transform accepts, how an output type must match the
 // input type, and the values that the pipeline derives from each type.
 
+#include "mf/FrameFormats.h"
+
 #include <windows.h>
 #include <mfobjects.h>
 #include <mferror.h>
@@ -17,24 +19,6 @@ HRESULT CheckSupportedType(IMFMediaType* pmt);
 // and format-block length. *pbFlip tells whether the row orders differ.
 // E_FAIL when they do not fit, or the failure of a read.
 HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip);
-
-struct InputFormat
-{
-    WORD wBitCount = 0;
-    UINT32 cbImage = 0;  // the working buffer's size
-    UINT32 cbFrame = 0;  // the DIB image that each copy moves
-    UINT32 cbRow = 0;    // one of its rows; cbFrame / cbRow rows
-};
-
-struct OutputFormat
-{
-    UINT32 cbSample = 0;  // MF_MT_SAMPLE_SIZE
-    UINT32 nWidth = 0;
-    INT32 nHeight = 0;
-    UINT32 nBitCount = 0;
-    BOOL bTopDown = FALSE;
-    UINT32 cbImage = 0;   // the DIB image of the output's width, height and bits
-};
 
 // Whether the type carries MF_MT_FRAME_SIZE (a partial type does not).
 bool HasFrameSize(IMFMediaType* pmt);
