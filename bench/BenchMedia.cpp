@@ -1,6 +1,7 @@
 #include "BenchMedia.h"
 
 #include "Benchmark.h"
+#include "TurnSamples.h"
 #include "transform/CMFTCallback.h"
 #include "util/BufferLock.h"
 
@@ -87,20 +88,20 @@ bool MeasureFrameAgainstFloor(IMFTransform* pTransform, const FrameSize& size, D
     BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
     FrameFloor floor(cbFrame, RowBytes(size), input.Data(), output.Data());
     if (!floor.IsValid()) return false;
-    std::vector<double> frames, floors;
+    TurnSamples frames, floors;
     const int iterations = IterationsFor(cbFrame);
     for (int i = -5; i < iterations; ++i)
     {
         double frameTime = 0, floorTime = 0;
-        const bool bFloorFirst = i % 2 != 0;
+        const bool bFloorFirst = FloorGoesFirst(i);
         if (bFloorFirst) floorTime = TimeFloor(step, floor, i);
         if (FAILED(TimeOneFrame(pTransform, pInput.Get(), pOutput.Get(), &frameTime))) return false;
         if (!bFloorFirst) floorTime = TimeFloor(step, floor, i);
         if (i < 0) continue;
-        frames.push_back(frameTime);
-        floors.push_back(floorTime);
+        frames.Add(bFloorFirst, i, frameTime);
+        floors.Add(!bFloorFirst, i, floorTime);
     }
-    pResult->frame = Median(frames);
-    pResult->floor = Median(floors);
+    pResult->frame = frames.Figure();
+    pResult->floor = floors.Figure();
     return true;
 }

@@ -38,12 +38,12 @@ HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOu
 
 struct FrameAgainstFloor
 {
-    double frame = 0;  // median microseconds per frame
-    double floor = 0;  // median microseconds of the floor's copies done alone
+    double frame = 0;  // microseconds per frame (TurnSamples.h)
+    double floor = 0;  // microseconds of the floor's copies done alone
 };
 
 // Interleaved: each iteration times one frame and one step of the floor
 // (FrameFloor.h), the two taking turns at going first, since whichever goes
-// second finds the caches the other left behind.
+// second finds the caches the other left behind (TurnSamples.h).
 bool MeasureFrameAgainstFloor(IMFTransform* pTransform, const FrameSize& size, DWORD cbFrame, FloorStep step,
                               FrameAgainstFloor* pResult);

@@ -9,6 +9,7 @@
 #include "BenchOwnerThread.h"
 #include "FrameFloor.h"
 #include "NoOpCallback.h"
+#include "TurnSamples.h"
 
 #include <cstdio>
 #include <new>
@@ -50,26 +51,34 @@ void RunDirect()
     }
 }
 
+// The times of one row: all of them for the tail, and by turn for the figure.
+struct RowSamples
+{
+    std::vector<double> all;
+    TurnSamples turns;
+};
+
 // Two timings taken one after the other, in turns as to which goes first.
 template <class First, class Second>
-void TimePair(int nFrame, First first, Second second, double* pFirst, double* pSecond)
+void TimePair(int nFrame, First first, Second second, RowSamples* pFirst, RowSamples* pSecond)
 {
-    if (nFrame % 2)
-    {
-        *pSecond = second();
-        *pFirst = first();
-    }
-    else
-    {
-        *pFirst = first();
-        *pSecond = second();
-    }
+    const bool bSecondFirst = FloorGoesFirst(nFrame);
+    double tFirst = 0, tSecond = 0;
+    if (bSecondFirst) tSecond = second();
+    tFirst = first();
+    if (!bSecondFirst) tSecond = second();
+    if (nFrame < 0) return;
+    pFirst->all.push_back(tFirst);
+    pFirst->turns.Add(bSecondFirst, nFrame, tFirst);
+    pSecond->all.push_back(tSecond);
+    pSecond->turns.Add(!bSecondFirst, nFrame, tSecond);
 }
 
-void PrintRow(const char* name, std::vector<double>& samples)
+double PrintRow(const char* name, RowSamples& samples)
 {
-    const double median = Median(samples);
-    std::printf("  %-44s median %8.2f us   p99 %8.2f us\n", name, median, Percentile(samples, 0.99));
+    const double figure = samples.turns.Figure();
+    std::printf("  %-44s        %8.2f us   p99 %8.2f us\n", name, figure, Percentile(samples.all, 0.99));
+    return figure;
 }
 
 void RunHandedOver()
@@ -91,11 +100,11 @@ void RunHandedOver()
     FrameFloor copiesFloor(cbFrame, RowBytes(size), input.Data(), output.Data());
     if (!tripFloor.IsValid() || !copiesFloor.IsValid()) return;
 
-    std::vector<double> bound, withTrip, direct, copies, bareTrips;
+    RowSamples bound, withTrip, direct, copies;
+    std::vector<double> bareTrips;
     int failures = 0;
     for (int i = -20; i < kHandOffFrames; ++i)
     {
-        double tBound = 0, tWithTrip = 0, tDirect = 0, tCopies = 0;
         TimePair(
             i,
             [&] {
@@ -103,7 +112,7 @@ void RunHandedOver()
                 if (TimeOneFrame(pBound.Get(), pInput.Get(), pOutput.Get(), &t) != S_OK) ++failures;
                 return t;
             },
-            [&] { return TimeFloor(&TwoCopiesAndRoundTrip, tripFloor, i); }, &tBound, &tWithTrip);
+            [&] { return TimeFloor(&TwoCopiesAndRoundTrip, tripFloor, i); }, &bound, &withTrip);
         TimePair(
             i,
             [&] {
@@ -111,27 +120,23 @@ void RunHandedOver()
                 TimeOneFrame(pDirect.Get(), pInput.Get(), pOutput.Get(), &t);
                 return t;
             },
-            [&] { return TimeFloor(&TwoCopies, copiesFloor, i); }, &tDirect, &tCopies);
+            [&] { return TimeFloor(&TwoCopies, copiesFloor, i); }, &direct, &copies);
         const double start = NowMicroseconds();
         owner.RoundTrip();
         const double tBareTrip = NowMicroseconds() - start;
-        if (i < 0) continue;
-        bound.push_back(tBound);
-        withTrip.push_back(tWithTrip);
-        direct.push_back(tDirect);
-        copies.push_back(tCopies);
-        bareTrips.push_back(tBareTrip);
+        if (i >= 0) bareTrips.push_back(tBareTrip);
     }
-    const double boundMedian = Median(bound), withTripMedian = Median(withTrip);
-    const double added = boundMedian - Median(direct), tripInPlace = withTripMedian - Median(copies);
+    std::printf("  (by turn, TurnSamples.h; the bare trip is its median)\n");
+    const double boundFigure = PrintRow("frame handed over", bound);
+    const double withTripFigure = PrintRow("two copies + round trip", withTrip);
+    const double directFigure = PrintRow("frame called directly", direct);
+    const double copiesFigure = PrintRow("two copies", copies);
     const double bareTrip = Median(bareTrips);
-    PrintRow("frame handed over", bound);
-    PrintRow("two copies + round trip", withTrip);
-    PrintRow("frame called directly", direct);
-    PrintRow("two copies", copies);
-    PrintRow("round trip alone, back to back", bareTrips);
+    std::printf("  %-44s        %8.2f us   p99 %8.2f us\n", "round trip alone, back to back", bareTrip,
+                Percentile(bareTrips, 0.99));
+    const double added = boundFigure - directFigure, tripInPlace = withTripFigure - copiesFigure;
     std::printf("  %-44s %8.2f (target <= 1.05)\n", "frame handed over / two copies + round trip",
-                boundMedian / withTripMedian);
+                boundFigure / withTripFigure);
     std::printf("  %-44s %8.2f us\n", "added by the hand-off (over the direct call)", added);
     std::printf("  %-44s %8.2f us\n", "round trip between the copies", tripInPlace);
     std::printf("  %-44s %8.2f (target <= 1.05)%s\n", "added / round trip between the copies", added / tripInPlace,

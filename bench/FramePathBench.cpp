@@ -2,8 +2,8 @@
 // that its behaviour strictly needs, done by hand in the same loop with the
 // same buffer roles (input, working buffer, last frame, output) and stored the
 // way the transform stores them (FrameFloor.h). All modes and
-// floors of one size run interleaved frame by frame; each row prints medians,
-// the time the transform adds to its floor (at 64x64, where the copies take
+// floors of one size run interleaved frame by frame; each row prints the
+// figures by turn (TurnSamples.h), the time the transform adds to its floor (at 64x64, where the copies take
 // next to nothing, the fixed cost of a frame) and the ratio transform / floor.
 #include "Benchmark.h"
 #include "BenchCallback.h"
@@ -11,6 +11,7 @@
 #include "BenchOwnerThread.h"
 #include "FramePathPeer.h"
 #include "FrameFloor.h"
+#include "TurnSamples.h"
 #include "platform/ProcessorCache.h"
 #include "transform/CMFTCallback.h"
 #include "util/BufferLock.h"
@@ -97,7 +98,7 @@ void ReadSample(IMFSample* pSample)
 
 struct Timings
 {
-    std::vector<double> transform, floor;
+    TurnSamples transform, floor;
 };
 
 void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer)
@@ -135,7 +136,7 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
             // Whichever runs first after the previous mode pays for the caches
             // that mode left behind: the two take turns at going first.
             double tFrame = 0, tFloor = 0;
-            const bool bFloorFirst = i % 2 != 0;
+            const bool bFloorFirst = FloorGoesFirst(i);
             if (bFloorFirst) tFloor = TimeFloor(kModes[m].floor, *floors[m], i);
             const HRESULT hr = TimeOneFrame(transforms[m].Get(), pInput.Get(), pOutput.Get(), &tFrame);
             if (!bFloorFirst) tFloor = TimeFloor(kModes[m].floor, *floors[m], i);
@@ -143,8 +144,8 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
             // A frame the owning thread skipped would flatter the row.
             if (kModes[m].bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++skipped;
             if (i < 0) continue;
-            timings[m].transform.push_back(tFrame);
-            timings[m].floor.push_back(tFloor);
+            timings[m].transform.Add(bFloorFirst, i, tFrame);
+            timings[m].floor.Add(!bFloorFirst, i, tFloor);
         }
         for (int j = 0; bPeer && j < CFramePathPeer::kJobCount; ++j)
         {
@@ -161,7 +162,7 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
                 "extra us", "ratio", "target", "peer us", "tr/peer");
     for (size_t m = 0; m < kModeCount; ++m)
     {
-        const double tTransform = Median(timings[m].transform), tFloor = Median(timings[m].floor);
+        const double tTransform = timings[m].transform.Figure(), tFloor = timings[m].floor.Figure();
         const int job = CFramePathPeer::JobFor(kModes[m].answers, kModes[m].bRead, kModes[m].bFlip, kModes[m].bOwner);
         std::printf("  %-20s %12.1f  %-16s %10.1f %9.1f %7.2f %7.2f", kModes[m].name, tTransform,
                     kModes[m].floorName, tFloor, tTransform - tFloor, tTransform / tFloor, kModes[m].target);
@@ -414,15 +415,67 @@ void RunHostLayouts(BenchOwnerThread& owner)
     std::printf("\n");
 }
 
+// The fixed cost of a frame as a frame of a camera's size meets it: its
+// copies, and whatever else runs between two frames, push the transform's
+// objects, the platform's code and data and the address translations out of
+// the caches. Frames of 64x64 (copies of next to nothing), with half the
+// last-level cache's worth of memory touched before every step, frame and
+// floor alike.
+void RunColdFixedCost(BenchOwnerThread& owner)
+{
+    const FrameSize& size = g_BenchSizes[0];
+    const SIZE_T cbCache = LastLevelCacheBytes();
+    std::vector<BYTE> sweep(cbCache ? cbCache / 2 : 16 * 1024 * 1024, 1);
+    auto touchAll = [&sweep] {
+        for (size_t k = 0; k < sweep.size(); k += 64) ++sweep[k];
+    };
+    std::printf("fixed cost with cold caches: %s, %lu bytes touched before each step\n", size.label,
+                static_cast<unsigned long>(sweep.size()));
+    std::printf("  %-20s %12s %10s %9s\n", "mode", "transform us", "floor us", "extra us");
+    const int iterations = 200;
+    for (const Mode& mode : kModes)
+    {
+        if (mode.bOwner) continue;
+        DWORD cbFrame = 0;
+        ComPtr<IMFTransform> pTransform = MakeBenchTransform(size, &cbFrame, mode.bFlip);
+        if (!pTransform) return;
+        Bind(pTransform.Get(), mode, owner);
+        ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
+        BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
+        FrameFloor floor(cbFrame, RowBytes(size), input.Data(), output.Data());
+        if (!floor.IsValid()) return;
+        TurnSamples frames, floors;
+        for (int i = -4; i < iterations; ++i)
+        {
+            double tFrame = 0, tFloor = 0;
+            const bool bFloorFirst = FloorGoesFirst(i);
+            touchAll();
+            if (bFloorFirst) tFloor = TimeFloor(mode.floor, floor, i);
+            else TimeOneFrame(pTransform.Get(), pInput.Get(), pOutput.Get(), &tFrame);
+            touchAll();
+            if (bFloorFirst) TimeOneFrame(pTransform.Get(), pInput.Get(), pOutput.Get(), &tFrame);
+            else tFloor = TimeFloor(mode.floor, floor, i);
+            if (i < 0) continue;
+            frames.Add(bFloorFirst, i, tFrame);
+            floors.Add(!bFloorFirst, i, tFloor);
+        }
+        const double tTransform = frames.Figure(), tFloor = floors.Figure();
+        std::printf("  %-20s %12.1f %10.1f %9.1f\n", mode.name, tTransform, tFloor, tTransform - tFloor);
+    }
+    std::printf("\n");
+}
+
 void Run()
 {
     RunCopyRoutine();
     BenchOwnerThread owner;
     RunHostCopyChoice(owner);
     RunHostLayouts(owner);
+    RunColdFixedCost(owner);
     CFramePathPeer peer;
     std::printf("peer: %s\n", peer.Describe());
-    std::printf("ratio: transform / floor (target per row); tr/peer: transform / peer (target <= 0.90)\n\n");
+    std::printf("ratio: transform / floor (target per row); tr/peer: transform / peer (target <= 0.90)\n"
+                "transform and floor: the mean of the medians by turn (TurnSamples.h)\n\n");
     for (const FrameSize& size : g_BenchSizes)
     {
         RunSize(size, owner, peer.Available() ? &peer : nullptr);

@@ -66,9 +66,7 @@ HRESULT CFrameBufferLock::LockContiguous(UINT32 cbRow, UINT32 cRows, bool bTopDo
     RETURN_IF_FAILED(m_pBuffer->Lock(&pData, &cbMax, nullptr));
     m_bLocked = true;
     RETURN_HR_IF(MF_E_BUFFERTOOSMALL, cbMax < static_cast<UINT64>(cbRow) * cRows);
-    const LONG lRow = static_cast<LONG>(cbRow);
-    m_plane.pTop = bTopDown ? pData : pData + static_cast<ptrdiff_t>(cRows - 1) * lRow;
-    m_plane.lPitch = bTopDown ? lRow : -lRow;
+    m_plane = ContiguousPlane(pData, cbRow, cRows, bTopDown);
     return S_OK;
 }
 

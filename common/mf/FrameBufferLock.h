@@ -31,10 +31,12 @@ public:
 
     const FramePlane& Plane() const { return m_plane; }
 
+    // Before the end of the scope; the plane is not to be used after it.
+    void Unlock();
+
 private:
     HRESULT Lock2D(UINT32 cbRow, UINT32 cRows);
     HRESULT LockContiguous(UINT32 cbRow, UINT32 cRows, bool bTopDown);
-    void Unlock();
 
     IMFMediaBuffer* m_pBuffer;
     FrameAccess m_access;

@@ -15,6 +15,15 @@ void PlainCopy(void* pDestination, const void* pSource, size_t cb)
 }
 }
 
+FramePlane ContiguousPlane(BYTE* pData, UINT32 cbRow, UINT32 cRows, bool bTopDown)
+{
+    const LONG lRow = static_cast<LONG>(cbRow);
+    FramePlane plane;
+    plane.pTop = bTopDown || cRows == 0 ? pData : pData + static_cast<ptrdiff_t>(cRows - 1) * lRow;
+    plane.lPitch = bTopDown ? lRow : -lRow;
+    return plane;
+}
+
 void CFrameCopy::SetLayout(UINT32 cbRow, UINT32 cRows)
 {
     m_cbRow = cbRow;

@@ -25,6 +25,10 @@ struct FramePlane
     LONG lPitch = 0;
 };
 
+// The plane of cRows rows of cbRow bytes without gaps from pData, in the given
+// row order (bottom-up: the top row is the last in memory).
+FramePlane ContiguousPlane(BYTE* pData, UINT32 cbRow, UINT32 cRows, bool bTopDown);
+
 class CFrameCopy
 {
 public:

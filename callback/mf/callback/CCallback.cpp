@@ -61,6 +61,12 @@ IMFMediaBuffer* CCallback::FrameBufferOf(IMFSample* pSample) const
     return m_frames.BufferOf(pSample);
 }
 
+HRESULT CCallback::FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
+                                FramePlane* pPlane) const
+{
+    return m_frames.PlaneOf(pSample, cbRow, cRows, bTopDown, pPlane);
+}
+
 void CCallback::LetGoOfWorkingFrame()
 {
     m_frames.LetGoOfWorking();

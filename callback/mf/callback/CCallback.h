@@ -57,6 +57,8 @@ public:
     bool IsCallbackBound() override;
     HRESULT GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample) override;
     IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const override;
+    HRESULT FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
+                         FramePlane* pPlane) const override;
     void LetGoOfWorkingFrame() override;
     void ForgetLastFrame() override;
 

@@ -1,10 +1,29 @@
 #include "callback/CFrameBuffers.h"
 
-#include "util/BufferLock.h"
-
 #include <cstring>
 #include <mfapi.h>
+#include <mferror.h>
 #include <utility>
+
+CFrameBuffers::Frame& CFrameBuffers::Frame::operator=(Frame&& other) noexcept
+{
+    Frame old(std::move(*this));
+    Swap(other);
+    return *this;
+}
+
+CFrameBuffers::Frame::~Frame()
+{
+    if (pData) pBuffer->Unlock();
+}
+
+void CFrameBuffers::Frame::Swap(Frame& other) noexcept
+{
+    std::swap(pSample, other.pSample);
+    std::swap(pBuffer, other.pBuffer);
+    std::swap(pData, other.pData);
+    std::swap(cbCapacity, other.cbCapacity);
+}
 
 HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
 {
@@ -12,12 +31,17 @@ HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
     HRESULT hr = MFCreateSample(frame.pSample.put());
     if (FAILED(hr)) return hr;
     if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, frame.pBuffer.put()))) return hr;
+    DWORD cbMax = 0;
+    if (FAILED(hr = frame.pBuffer->Lock(&frame.pData, &cbMax, nullptr)))
+    {
+        frame.pData = nullptr;
+        return hr;
+    }
+    if (cbMax < cbCapacity) return E_UNEXPECTED;
     if (bZeroed)
     {
-        CBufferLock lock(frame.pBuffer.Get());
-        if (FAILED(hr = lock.Lock())) return hr;
-        std::memset(lock.Data(), 0, lock.MaxLength());
-        if (FAILED(hr = frame.pBuffer->SetCurrentLength(lock.MaxLength()))) return hr;
+        std::memset(frame.pData, 0, cbCapacity);
+        if (FAILED(hr = frame.pBuffer->SetCurrentLength(cbCapacity))) return hr;
     }
     if (FAILED(hr = frame.pSample->AddBuffer(frame.pBuffer.Get()))) return hr;
     frame.cbCapacity = cbCapacity;
@@ -69,10 +93,26 @@ void CFrameBuffers::ForgetLast()
     m_last = Frame();
 }
 
-IMFMediaBuffer* CFrameBuffers::BufferOf(IMFSample* pSample) const
+const CFrameBuffers::Frame* CFrameBuffers::FrameOf(IMFSample* pSample) const
 {
     if (!pSample) return nullptr;
-    if (pSample == m_working.pSample.Get()) return m_working.pBuffer.Get();
-    if (pSample == m_last.pSample.Get()) return m_last.pBuffer.Get();
+    if (pSample == m_working.pSample.Get()) return &m_working;
+    if (pSample == m_last.pSample.Get()) return &m_last;
     return nullptr;
+}
+
+IMFMediaBuffer* CFrameBuffers::BufferOf(IMFSample* pSample) const
+{
+    const Frame* pFrame = FrameOf(pSample);
+    return pFrame ? pFrame->pBuffer.Get() : nullptr;
+}
+
+HRESULT CFrameBuffers::PlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
+                               FramePlane* pPlane) const
+{
+    const Frame* pFrame = FrameOf(pSample);
+    if (!pFrame) return E_UNEXPECTED;
+    if (static_cast<UINT64>(cbRow) * cRows > pFrame->cbCapacity) return MF_E_BUFFERTOOSMALL;
+    *pPlane = ContiguousPlane(pFrame->pData, cbRow, cRows, bTopDown);
+    return S_OK;
 }

@@ -4,6 +4,7 @@
 // frame's working buffer becomes the last frame and the previous last frame
 // the next working buffer, so keeping a frame copies nothing.
 
+#include "mf/FrameCopy.h"
 #include "util/ComPtr.h"
 
 #include <mfobjects.h>
@@ -37,13 +38,31 @@ public:
     // out of its own buffers without asking the sample every frame.
     IMFMediaBuffer* BufferOf(IMFSample* pSample) const;
 
+    // Where cRows rows of cbRow bytes lie, in the given row order, in the
+    // buffer of pSample when it is the working sample or the last frame:
+    // E_UNEXPECTED for any other sample, MF_E_BUFFERTOOSMALL when they do not fit.
+    HRESULT PlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown, FramePlane* pPlane) const;
+
 private:
+    // A private buffer stays locked for as long as it is held: a frame copies
+    // into and out of it without a lock (and the interface query of one)
+    // per frame. Moving a frame moves its lock; the lock ends before the
+    // buffer's last reference goes.
     struct Frame
     {
+        Frame() = default;
+        Frame(Frame&& other) noexcept { Swap(other); }
+        Frame& operator=(Frame&& other) noexcept;
+        ~Frame();
+        void Swap(Frame& other) noexcept;
+
         ComPtr<IMFSample> pSample;
         ComPtr<IMFMediaBuffer> pBuffer;  // the sample's one buffer
+        BYTE* pData = nullptr;           // while locked
         DWORD cbCapacity = 0;
     };
+
+    const Frame* FrameOf(IMFSample* pSample) const;
 
     static HRESULT MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out);
 

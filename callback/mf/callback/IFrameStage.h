@@ -4,6 +4,7 @@
 // lock.
 
 #include "callback/FrameFate.h"
+#include "mf/FrameCopy.h"
 #include "mf/FrameFormats.h"
 
 #include <mfobjects.h>
@@ -37,6 +38,12 @@ public:
     // The one buffer of the working sample or the last frame (no reference
     // added), else null.
     virtual IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const = 0;
+    // Where cRows rows of cbRow bytes lie in the working sample or the last
+    // frame, in the given row order: E_UNEXPECTED for any other sample,
+    // MF_E_BUFFERTOOSMALL when they do not fit. The stage's buffers stay
+    // locked while it holds them.
+    virtual HRESULT FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
+                                 FramePlane* pPlane) const = 0;
     // The input type changed: the working sample was sized for the old one.
     virtual void LetGoOfWorkingFrame() = 0;
     // The output type changed: no frame is kept for it yet.

@@ -124,8 +124,7 @@ private:
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
     HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
-    HRESULT CopyFrame(IMFMediaBuffer* pSource, bool bSourceTopDown, IMFMediaBuffer* pDestination,
-                      bool bDestinationTopDown, FrameTarget target);
+    HRESULT CopyToHost(const FramePlane& source, IMFMediaBuffer* pDestination, bool bTopDown);
     HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
 
     volatile LONG m_nRefCount = 1;

@@ -104,7 +104,8 @@ HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG*
 namespace
 {
 // A sample's one buffer as it is; only a sample of several buffers is made
-// contiguous, since that copies a 2-D buffer through its plain Lock.
+// contiguous, since that copies a 2-D buffer through its plain Lock. (Asking
+// every sample for a contiguous buffer lost a Media Session's frames on Wine 8.)
 HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
 {
     if (!pSample) return E_POINTER;
@@ -120,52 +121,54 @@ HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
     const bool bOutTopDown = m_outFormat.bTopDown != FALSE;
     // The input's rows run the other way when the pair flips.
     const bool bInTopDown = bOutTopDown != (m_bFlip != FALSE);
+    const UINT32 cbRow = m_frameCopy.RowBytes(), cRows = m_frameCopy.Rows();
 
     ComPtr<IMFMediaBuffer> pInBuffer, pOutBuffer;
     RETURN_IF_FAILED(GetFrameBuffer(pInput, pInBuffer));
+    CFrameBufferLock inputLock(pInBuffer.Get(), FrameAccess::Read);
 
     // Nobody looks at the frame: it goes straight to the output, one copy,
     // in the output's row order.
     if (!IsCallbackBound())
     {
         RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
-        return CopyFrame(pInBuffer.Get(), bInTopDown, pOutBuffer.Get(), bOutTopDown, FrameTarget::Host);
+        RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, bInTopDown));
+        return CopyToHost(inputLock.Plane(), pOutBuffer.Get(), bOutTopDown);
     }
 
-    ComPtr<IMFSample> pWork;
-    RETURN_IF_FAILED(GetWorkingFrame(m_inFormat.cbImage, pWork.put()));
     // The rows are put into the output's order on the way in: the callback
-    // sees the picture as the host will.
-    RETURN_IF_FAILED(
-        CopyFrame(pInBuffer.Get(), bInTopDown, FrameBufferOf(pWork.Get()), bOutTopDown, FrameTarget::Private));
+    // sees the picture as the host will. The host's input is unlocked
+    // before the callback runs.
+    ComPtr<IMFSample> pWork;
+    FramePlane work;
+    RETURN_IF_FAILED(GetWorkingFrame(m_inFormat.cbImage, pWork.put()));
+    RETURN_IF_FAILED(FramePlaneOf(pWork.Get(), cbRow, cRows, bOutTopDown, &work));
+    RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, bInTopDown));
+    m_frameCopy.Copy(work, inputLock.Plane(), FrameTarget::Private);
+    inputLock.Unlock();
+    FrameBufferOf(pWork.Get())->SetCurrentLength(m_frameCopy.FrameBytes());
 
     ComPtr<IMFSample> pFrame;
     const HRESULT hr = DeliverToCallback(m_outFormat, pWork.Get(), pFrame.put());
     if (FAILED(hr) || hr == S_FALSE) return hr;
 
     // The frame that goes on is one of the stage's own buffers.
-    IMFMediaBuffer* pFrameBuffer = FrameBufferOf(pFrame.Get());
-    RETURN_HR_IF(E_UNEXPECTED, !pFrameBuffer);
+    FramePlane frame;
+    RETURN_IF_FAILED(FramePlaneOf(pFrame.Get(), cbRow, cRows, bOutTopDown, &frame));
     RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
-    return CopyFrame(pFrameBuffer, bOutTopDown, pOutBuffer.Get(), bOutTopDown, FrameTarget::Host);
+    return CopyToHost(frame, pOutBuffer.Get(), bOutTopDown);
 }
 
-// Copies one frame, image row to image row: each side's row order is that of
-// its type (bSourceTopDown, bDestinationTopDown) unless it is a 2-D buffer,
-// whose own scan line 0 and pitch say where its rows lie. No row is read or
-// written outside either buffer: a buffer too small fails the frame.
-HRESULT CMFTCallback::CopyFrame(IMFMediaBuffer* pSource, bool bSourceTopDown, IMFMediaBuffer* pDestination,
-                                bool bDestinationTopDown, FrameTarget target)
+// Copies one frame into the host's buffer, image row to image row: its row
+// order is that of its type (bTopDown) unless it is a 2-D buffer, whose own
+// scan line 0 and pitch say where its rows lie. No row is written outside the
+// buffer: a buffer too small fails the frame.
+HRESULT CMFTCallback::CopyToHost(const FramePlane& source, IMFMediaBuffer* pDestination, bool bTopDown)
 {
-    if (!pSource || !pDestination) return E_POINTER;
-    const UINT32 cbRow = m_frameCopy.RowBytes(), cRows = m_frameCopy.Rows();
-
-    CFrameBufferLock sourceLock(pSource, FrameAccess::Read);
-    RETURN_IF_FAILED(sourceLock.Lock(cbRow, cRows, bSourceTopDown));
+    if (!pDestination) return E_POINTER;
     CFrameBufferLock destinationLock(pDestination, FrameAccess::Write);
-    RETURN_IF_FAILED(destinationLock.Lock(cbRow, cRows, bDestinationTopDown));
-
-    m_frameCopy.Copy(destinationLock.Plane(), sourceLock.Plane(), target);
+    RETURN_IF_FAILED(destinationLock.Lock(m_frameCopy.RowBytes(), m_frameCopy.Rows(), bTopDown));
+    m_frameCopy.Copy(destinationLock.Plane(), source, FrameTarget::Host);
     pDestination->SetCurrentLength(m_frameCopy.FrameBytes());
     return S_OK;
 }
