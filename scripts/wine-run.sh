@@ -132,6 +132,15 @@ start_failure() {
   return 1
 }
 
+# A program that will not end by itself: its threads go into the log, it is
+# ended, and the run fails with what was waited for.
+end_hung_program() {
+  show_threads >>"$log"
+  end_program
+  echo "wine-run: $1: failed" >>"$log"
+  rc=124 verdict=failed
+}
+
 # One run, its output in $log. Sets $verdict: "passed", "failed" (the
 # program's own failure, a crash, a hang) or "rerun: REASON" (Wine's).
 run_once() {
@@ -155,17 +164,11 @@ run_once() {
     [ "$size_now" != "$size" ] && size="$size_now" && changed_at=$SECONDS
     [ -z "$summary_at" ] && has_summary && summary_at=$SECONDS
     if [ -n "$summary_at" ] && [ $((SECONDS - summary_at)) -ge "$SUMMARY_GRACE" ]; then
-      show_threads >>"$log"
-      end_program
-      echo "wine-run: the program did not exit within $SUMMARY_GRACE s of its test summary; ended it: failed" >>"$log"
-      rc=124 verdict=failed
+      end_hung_program "the program did not exit within $SUMMARY_GRACE s of its test summary; ended it"
       return
     fi
     if [ -n "$quiet_limit" ] && [ $((SECONDS - changed_at)) -ge "$quiet_limit" ]; then
-      show_threads >>"$log"
-      end_program
-      echo "wine-run: no output for $quiet_limit s; ended the program: failed" >>"$log"
-      rc=124 verdict=failed
+      end_hung_program "no output for $quiet_limit s; ended the program"
       return
     fi
     sleep 0.2

@@ -11,6 +11,7 @@
 
 #include "platform/MFPlatform.h"
 #include "support/ComponentDll.h"
+#include "support/StreamingBinding.h"
 #include "support/UserCallbackObject.h"
 #include "util/CriticalSection.h"
 
@@ -195,15 +196,6 @@ struct ClipRun
 // session, which then needs no converter.
 bool LoaderCrashesAddingConverter() { return Platform::IsWineBefore9(); }
 
-HRESULT BindDrawingCallback(IMFTransform* pTransform, DrawingCallback* pCallback)
-{
-    ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = pTransform->GetAttributes(pAttributes.put());
-    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
-    if (SUCCEEDED(hr)) hr = pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->AsCallback2());
-    return hr;
-}
-
 // The sink asks for RGB32 of the clip's size; the loader converts to it.
 ComPtr<IMFMediaType> SinkType()
 {
@@ -228,7 +220,7 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     if (c != Case::NoCallback)
     {
         pCallback.Attach(new DrawingCallback(c == Case::DropEvery5th));
-        ASSERT_EQ(S_OK, BindDrawingCallback(pTransform.Get(), pCallback.Get()));
+        ASSERT_EQ(S_OK, BindForStreaming(pTransform.Get(), pCallback->AsCallback2()));
     }
 
     GrabbedList list;
@@ -277,9 +269,7 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     if (pCallback)
     {
         pRun->calls = pCallback->Calls();
-        ComPtr<IMFAttributes> pAttributes;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(pAttributes.put()));
-        pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
+        UnbindFromTransform(pTransform.Get());
     }
 }
 

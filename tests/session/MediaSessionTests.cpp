@@ -9,6 +9,7 @@
 
 #include "support/ComponentDll.h"
 #include "support/MediaBuilders.h"
+#include "support/StreamingBinding.h"
 #include "support/TestCallback.h"
 
 #include "QxFVCallback.h"
@@ -72,10 +73,7 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     if (pCallback)
     {
-        ComPtr<IMFAttributes> pAttributes;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(pAttributes.put()));
-        ASSERT_EQ(S_OK, pAttributes->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
-        ASSERT_EQ(S_OK, pAttributes->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, static_cast<IQxVUserCallback2*>(pCallback)));
+        ASSERT_EQ(S_OK, BindForStreaming(pTransform.Get(), pCallback->AsCallback2()));
     }
     ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight);
     FilledFrames provider;
@@ -99,12 +97,7 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     pRun->bad = list.bad;
     pRun->unasked = pSource->UnaskedFrames();
     EXPECT_EQ(S_OK, pGrabber->FirstFailure());
-    if (pCallback)
-    {
-        ComPtr<IMFAttributes> pAttributes;
-        ASSERT_EQ(S_OK, pTransform->GetAttributes(pAttributes.put()));
-        pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
-    }
+    if (pCallback) UnbindFromTransform(pTransform.Get());
 }
 
 std::vector<UINT32> FramesOf(const std::vector<Grabbed>& grabbed)

@@ -83,8 +83,8 @@ HRESULT CMFTCallback::OnGetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStr
 HRESULT CMFTCallback::OnGetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo)
 {
     if (!pStreamInfo) return E_POINTER;
+    if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
     CAutoLock lock(m_csTransform);
-    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
 
     pStreamInfo->hnsMaxLatency = 0;
     pStreamInfo->dwFlags = kInputStreamFlags;
@@ -97,8 +97,8 @@ HRESULT CMFTCallback::OnGetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STRE
 HRESULT CMFTCallback::OnGetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo)
 {
     if (!pStreamInfo) return E_POINTER;
+    if (const HRESULT hr = CheckStreamID(dwOutputStreamID); FAILED(hr)) return hr;
     CAutoLock lock(m_csTransform);
-    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
 
     // The output follows the input type; the host supplies every output sample.
     pStreamInfo->dwFlags = kOutputStreamFlags;
@@ -115,8 +115,8 @@ HRESULT CMFTCallback::OnGetAttributes(IMFAttributes** ppAttributes)
 HRESULT CMFTCallback::OnGetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags)
 {
     if (!pdwFlags) return E_POINTER;
+    if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
     CAutoLock lock(m_csTransform);
-    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     *pdwFlags = m_pHeldSample ? 0 : MFT_INPUT_STATUS_ACCEPT_DATA;
     return S_OK;
 }

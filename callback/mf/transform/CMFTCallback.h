@@ -102,6 +102,10 @@ private:
     HRESULT OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount, MFT_OUTPUT_DATA_BUFFER* pOutputSamples,
                             DWORD* pdwStatus);
 
+    // Both sides have one stream, numbered 0: MF_E_INVALIDSTREAMNUMBER for
+    // any other. Checked after the arguments, before the transform lock.
+    static HRESULT CheckStreamID(DWORD dwStreamID) { return dwStreamID == 0 ? S_OK : MF_E_INVALIDSTREAMNUMBER; }
+
     // Negotiation helpers (CMFTCallbackTypes.cpp).
     HRESULT CheckInputType(IMFMediaType* pmt);
     HRESULT CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip);

@@ -26,9 +26,9 @@ HRESULT CMFTCallback::OnProcessInput(DWORD dwInputStreamID, IMFSample* pSample, 
 {
     if (!pSample) return E_POINTER;
     if (dwFlags != 0) return E_INVALIDARG;
+    if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!m_pInType || !m_pOutType || m_pHeldSample) return MF_E_NOTACCEPTING;
     if (FAILED(m_hrTypePair)) return m_hrTypePair;
 

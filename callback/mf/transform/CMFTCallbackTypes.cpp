@@ -31,9 +31,9 @@ HRESULT CheckSetTypeFlags(DWORD dwFlags)
 HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
     if (!ppType) return E_INVALIDARG;
+    if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (dwTypeIndex >= kSupportedSubtypeCount) return MF_E_NO_MORE_TYPES;
 
     // A partial type: the major type and the subtype only.
@@ -48,9 +48,9 @@ HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTyp
 HRESULT CMFTCallback::OnGetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
     if (!ppType) return E_INVALIDARG;
+    if (const HRESULT hr = CheckStreamID(dwOutputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!m_pInType) return MF_E_TRANSFORM_TYPE_NOT_SET;
     if (dwTypeIndex > 0) return MF_E_NO_MORE_TYPES;
 
@@ -65,9 +65,9 @@ HRESULT CMFTCallback::OnGetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwT
 HRESULT CMFTCallback::OnGetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
 {
     if (!ppType) return E_POINTER;
+    if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!m_pInType) return MF_E_TRANSFORM_TYPE_NOT_SET;
     return CloneMediaType(m_pInType.Get(), ppType);
 }
@@ -75,9 +75,9 @@ HRESULT CMFTCallback::OnGetInputCurrentType(DWORD dwInputStreamID, IMFMediaType*
 HRESULT CMFTCallback::OnGetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType)
 {
     if (!ppType) return E_POINTER;
+    if (const HRESULT hr = CheckStreamID(dwOutputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
     if (!m_pOutType) return MF_E_TRANSFORM_TYPE_NOT_SET;
     return CloneMediaType(m_pOutType.Get(), ppType);
 }
@@ -85,9 +85,9 @@ HRESULT CMFTCallback::OnGetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaTyp
 HRESULT CMFTCallback::OnSetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags)
 {
     RETURN_IF_FAILED(CheckSetTypeFlags(dwFlags));
+    if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwInputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
 
     // Clearing is allowed at any time, even as a test; derived values stay.
     if (!pType)
@@ -105,9 +105,9 @@ HRESULT CMFTCallback::OnSetInputType(DWORD dwInputStreamID, IMFMediaType* pType,
 HRESULT CMFTCallback::OnSetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
 {
     RETURN_IF_FAILED(CheckSetTypeFlags(dwFlags));
+    if (const HRESULT hr = CheckStreamID(dwOutputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwOutputStreamID != 0) return MF_E_INVALIDSTREAMNUMBER;
 
     if (!pType)
     {
