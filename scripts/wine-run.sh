@@ -109,7 +109,7 @@ server_gone_verdict() {
   local gone="$1" now="$2" end
   for _ in $(seq 20); do
     end="$(qx_server_end "$gone")"
-    [ -n "$end" ] && break
+    [ -n "$end" ] && [ "$end" != running ] && break
     sleep 0.1
   done
   if [[ "$end" == signal* ]] && [[ "$CRASH_SIGNALS" == *" ${end#signal } "* ]]; then
@@ -120,8 +120,16 @@ server_gone_verdict() {
   echo failed
 }
 
+server_ended() { ! kill -0 "$1" 2>/dev/null || [ "$(qx_server_end "$1")" != running ]; }
+# A process may notice first that its server is going.
+server_ends_soon() {
+  for _ in $(seq 10); do server_ended "$1" && return 0; sleep 0.1; done
+  return 1
+}
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
 began_tests() { grep -qE '^\[==========\] Running [0-9]+ tests?' "$log"; }
+# Status 0, and a test program's summary when it began a test run ($code: run_once's).
+passed_cleanly() { [ "$code" -eq 0 ] && { ! began_tests || has_summary; }; }
 # Wine's own diagnostics are no output of the program.
 said_nothing() { ! grep -qvE '^([0-9a-f]+:)?(err|warn|fixme|trace):|^wine: ' "$log"; }
 start_failure() {
@@ -145,8 +153,9 @@ end_hung_program() {
 # program's own failure, a crash, a hang) or "rerun: REASON" (Wine's).
 run_once() {
   start_program "$@"
-  local summary_at="" size=0 size_now changed_at=$SECONDS server checked_at=$SECONDS server_now
+  local summary_at="" size=0 size_now changed_at=$SECONDS server checked_at=$SECONDS server_now watched=""
   server="$(qx_server_pid)"
+  [ -n "$server" ] && [ "$(qx_server_end "$server")" = running ] && watched=1
   while kill -0 "$pid" 2>/dev/null && [ ! -s "$ended" ]; do
     # Without its server the process can never end: each thread of it ends
     # at its next request, one that waits on a lock of its own never does.
@@ -182,10 +191,12 @@ run_once() {
     rc=$CRASH_STATUS verdict=failed
   elif [ "$how" = signal ]; then
     rc=$((128 + code)) verdict="rerun: the Wine process died of signal $code"
-  elif [ "$code" -eq 0 ] && { ! began_tests || has_summary; }; then
+  elif [ -n "$watched" ] && { server_ended "$server" || { ! passed_cleanly && server_ends_soon "$server"; }; }; then
+    # Its server ended under it: whatever it printed or returned since is no
+    # result of its own (losing its server may end a process with status 0).
+    rc=125 verdict="$(server_gone_verdict "$server" "$(qx_server_pid)")"
+  elif passed_cleanly; then
     verdict=passed
-  elif [ -n "$server" ] && server_now="$(qx_server_pid)" && [ "$server_now" != "$server" ]; then
-    rc=125 verdict="$(server_gone_verdict "$server" "$server_now")"
   elif [ "$code" -ne 0 ] && [ -n "$quiet_limit" ] && said_nothing && text="$(start_failure)"; then
     verdict="rerun: Wine could not start the process (\"$text\")"
   elif [ "$code" -eq 0 ]; then

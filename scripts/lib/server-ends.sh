@@ -24,7 +24,7 @@ qx_server_pid() {
   return 0
 }
 
-# How the server with this process id ended: "signal N", "exit N", or
-# nothing when no record was written (a server that a client started itself,
-# or one still running).
+# The record of the server with this process id: "running", then "signal N"
+# or "exit N"; nothing for a server that no parent watches (one that a client
+# started itself).
 qx_server_end() { cat "$(qx_server_ends)/$1" 2>/dev/null | head -1; }

@@ -4,17 +4,18 @@
 # desktop process comes with the first window), and the test runner would
 # wait for them until its timeout.
 #
-# The server runs in the foreground under a parent that writes down how it
-# ended, "exit N" or "signal N", in the file named by its process id in
-# $(qx_server_ends): so the test runner can tell a server that crashed (Wine's
-# fault) from one that something ended.
+# The server runs in the foreground under a parent that keeps a record in the
+# file named by its process id in $(qx_server_ends): "running", then how it
+# ended, "exit N" or "signal N". So the test runner can tell a server that
+# crashed (Wine's fault) from one that something ended.
 source "$(dirname "${BASH_SOURCE[0]}")/server-ends.sh"
 mkdir -p "$(qx_server_ends)"
 perl -e '
   my $ends = shift @ARGV;
   my $pid = fork() // exit 1;
   if ($pid == 0) { exec { $ARGV[0] } @ARGV or exit 127; }
-  unlink "$ends/$pid";  # left by an earlier server of the same id
+  # "running" until it ends; it replaces a record of an earlier server of the same id.
+  if (open(my $run, ">", "$ends/$pid")) { print $run "running\n"; close($run); }
   waitpid($pid, 0);
   my $status = $?;
   open(my $out, ">", "$ends/$pid") or exit 1;
