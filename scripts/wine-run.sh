@@ -101,9 +101,11 @@ show_unix_threads() {
   done
 }
 
-# What became of the prefix's server that went away. Dying of a fault signal
-# is a crash of Wine's own; any other end was brought about by something, and
-# a server that no parent watched cannot say how it ended: both fail.
+# What became of the prefix's server that went away. Its own "wineserver
+# crashed" (its fault handler's words before it exits 1) or death by a fault
+# signal is a crash of Wine's own; any other end was brought about by
+# something, and a server that no parent watched cannot say how it ended:
+# both fail.
 CRASH_SIGNALS=" 4 6 7 8 11 "  # SIGILL SIGABRT SIGBUS SIGFPE SIGSEGV
 server_gone_verdict() {
   local gone="$1" now="$2" end
@@ -112,7 +114,8 @@ server_gone_verdict() {
     [ -n "$end" ] && [ "$end" != running ] && break
     sleep 0.1
   done
-  if [[ "$end" == signal* ]] && [[ "$CRASH_SIGNALS" == *" ${end#signal } "* ]]; then
+  local signal="${end#signal }"
+  if [[ "$end" == *", wineserver crashed" ]] || { [[ "$end" == signal* ]] && [[ "$CRASH_SIGNALS" == *" ${signal%%,*} "* ]]; }; then
     echo "rerun: the prefix's wineserver (pid $gone) crashed ($end) while the program ran"
     return
   fi

@@ -25,6 +25,6 @@ qx_server_pid() {
 }
 
 # The record of the server with this process id: "running", then "signal N"
-# or "exit N"; nothing for a server that no parent watches (one that a client
-# started itself).
+# or "exit N" (with ", wineserver crashed" when the server said so); nothing
+# for a server that no parent watches (one that a client started itself).
 qx_server_end() { cat "$(qx_server_ends)/$1" 2>/dev/null | head -1; }

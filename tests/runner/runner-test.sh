@@ -104,10 +104,10 @@ for count in 1 3; do
   fi
 done
 
-# The prefix's wineserver dies of a fault signal while the program waits (as
-# Wine 8's dies of SIGSEGV now and then under a parallel run): the program is
-# run once more, and that is counted. SIGBUS stands in for the crash: the
-# server's own handler turns a SIGSEGV sent from outside into "exit 1". A server that something ends (here `wineserver -k`) is no
+# The prefix's wineserver crashes while the program waits (as Wine 8's does
+# now and then under a parallel run: its fault handler says "wineserver
+# crashed" and exits 1): the program is run once more, and that is counted.
+# A SIGSEGV sent from outside meets the same handler. A server that something ends (here `wineserver -k`) is no
 # crash: the program fails and is not run again.
 when_waiting() {
   local runs="$1" count="$2"
@@ -119,7 +119,7 @@ when_waiting() {
   return 1
 }
 source "$LIB/server-ends.sh"
-crash_server() { kill -BUS "$(qx_server_pid)"; }
+crash_server() { kill -SEGV "$(qx_server_pid)"; }
 runs="$scratch/server.runs"
 reruns="$scratch/server.reruns"
 : >"$reruns"
@@ -141,7 +141,7 @@ for count in 1 3; do
     name="the wineserver crashes: run once more, counted"
     [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
     [ "$(cat "$runs")" = 2 ] || problems+=("run $(cat "$runs") times, not twice")
-    grep -qF "crashed (signal 7) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
+    grep -qF "crashed (exit 1, wineserver crashed) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
     grep -qF "; running it once more (counted)" <<<"$out" || problems+=("no line saying it ran once more")
   else
     name="the wineserver is ended by something: failed, not run again"
