@@ -8,18 +8,18 @@
 #   status.
 # - A program that does not exit within 15 s of its test summary fails, and
 #   so does a test program silent for QX_QUIET_LIMIT seconds (set for test
-#   programs). Before it is ended, Wine's debugger shows its threads and where
-#   each one is.
+#   programs) or one that ends before its summary. Before a program is ended,
+#   Wine's debugger shows its threads and where each one is.
 # - Once more, saying so, only for what Wine does to a program and names: the
 #   Wine process dies of a signal (a Windows exception never ends it so: its
 #   code becomes the exit status), the prefix's wineserver crashes while the
-#   program runs (the process then stays, its threads waiting for good; the
-#   server's parent wrote down the signal, lib/start-wine-services.sh), or
-#   Wine cannot start the process and says why (table below) before the
-#   program has said a word. Each such rerun is
-#   a line in the file QX_RERUN_LOG (if set), which scripts/test.sh counts in
-#   the lane's summary; a program that needs a second one there fails, and so
-#   does one whose rerun needs it again.
+#   program runs (the process then hangs, or ends before its work is done; the
+#   server's parent keeps a record of how it ended, lib/start-wine-services.sh,
+#   and a server that ended any other way fails the program), or Wine cannot
+#   start the process and says why (table below) before the program has said
+#   a word. Each such rerun is a line in the file QX_RERUN_LOG (if set), which
+#   scripts/test.sh counts in the lane's summary; a program that needs a
+#   second one there fails, and so does one whose rerun needs it again.
 source "$(dirname "$0")/lib/wine-env.sh"
 source "$(dirname "$0")/lib/server-ends.sh"
 [ -t 1 ] && exec wine "$@"
