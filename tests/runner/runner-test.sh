@@ -44,6 +44,39 @@ for case in "${cases[@]}"; do
   fi
 done
 
+# runner_killed_once.exe waits in its odd runs. Runs it under the runner in
+# the background, and once the fixture has counted run COUNT, the command
+# (retried until it succeeds); sets rc, out and verdict.
+runner_pid=""
+run_fixture_and() {
+  local tag="$1" count="$2"
+  shift 2
+  QX_FIXTURE_RUNS="Z:$scratch/$tag.runs" QX_RERUN_LOG="$scratch/$tag.reruns" QX_QUIET_LIMIT=90 \
+    bash "$RUNNER" runner_killed_once.exe >"$scratch/$tag.out" 2>&1 &
+  runner_pid=$!
+  local acted=""
+  for _ in $(seq 600); do
+    [ "$(cat "$scratch/$tag.runs" 2>/dev/null)" = "$count" ] && sleep 0.5 && "$@" && { acted=1; break; }
+    sleep 0.1
+  done
+  [ -n "$acted" ] || echo "(the fixture did not get to run $count, or '$*' failed)"
+  wait "$runner_pid"
+  rc=$?
+  out="$(cat "$scratch/$tag.out")"
+  verdict="$(grep -E '^wine-run: ' <<<"$out" | tr '\n' ' ')"
+}
+# Prints the case's verdict from $problems.
+report_case() {
+  local name="$1" reruns="$2"
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok [$name] (status $rc, rerun log: $(tr '\n' ' ' <"$reruns")): $verdict"
+  else
+    printf 'FAIL [%s]: %s\n' "$name" "${problems[*]}"
+    echo "$out"
+    status=1
+  fi
+}
+
 # The Wine process of a program dies of a signal (here SIGKILL, sent to the
 # process that the runner started): it is run once more, and that is counted;
 # the same program dying so again in the same run fails, without a third run.
@@ -56,30 +89,17 @@ child_of() {
   done
   return 0
 }
-kill_when_waiting() {
-  local runner_pid="$1" runs="$2" count="$3" perl_pid wine_pid
-  for _ in $(seq 600); do
-    if [ "$(cat "$runs" 2>/dev/null)" = "$count" ]; then
-      perl_pid="$(child_of "$runner_pid" | head -1)"
-      wine_pid="$(child_of "$perl_pid" | head -1)"
-      [ -n "$wine_pid" ] && kill -KILL "$wine_pid" && return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+kill_wine_process() {
+  local perl_pid wine_pid
+  perl_pid="$(child_of "$runner_pid" | head -1)"
+  wine_pid="$(child_of "$perl_pid" | head -1)"
+  [ -n "$wine_pid" ] && kill -KILL "$wine_pid"
 }
 runs="$scratch/killed.runs"
 reruns="$scratch/killed.reruns"
 : >"$reruns"
 for count in 1 3; do
-  QX_FIXTURE_RUNS="Z:$runs" QX_RERUN_LOG="$reruns" QX_QUIET_LIMIT=90 \
-    bash "$RUNNER" runner_killed_once.exe >"$scratch/killed.out" 2>&1 &
-  runner_pid=$!
-  kill_when_waiting "$runner_pid" "$runs" "$count" || echo "(could not find the Wine process to kill)"
-  wait "$runner_pid"
-  rc=$?
-  out="$(cat "$scratch/killed.out")"
-  verdict="$(grep -E '^wine-run: ' <<<"$out" | tr '\n' ' ')"
+  run_fixture_and killed "$count" kill_wine_process
   problems=()
   if [ "$count" = 1 ]; then
     name="killed by a signal once: run once more, counted"
@@ -95,55 +115,32 @@ for count in 1 3; do
     [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
     grep -qF "run once more for Wine before in this run: failed" <<<"$out" || problems+=("no line saying why it failed")
   fi
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "ok [$name] (status $rc, rerun log: $(tr '\n' ' ' <"$reruns")): $verdict"
-  else
-    printf 'FAIL [%s]: %s\n' "$name" "${problems[*]}"
-    echo "$out"
-    status=1
-  fi
+  report_case "$name" "$reruns"
 done
 
 # The prefix's wineserver crashes while the program waits (as Wine 8's does
 # now and then under a parallel run: its fault handler says "wineserver
 # crashed" and exits 1): the program is run once more, and that is counted.
-# A SIGSEGV sent from outside meets the same handler. A server that something ends (here `wineserver -k`) is no
-# crash: the program fails and is not run again.
-when_waiting() {
-  local runs="$1" count="$2"
-  shift 2
-  for _ in $(seq 600); do
-    [ "$(cat "$runs" 2>/dev/null)" = "$count" ] && { sleep 0.5; "$@"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+# A SIGSEGV sent from outside meets the same handler. A server that something
+# ends (here `wineserver -k`) is no crash: the program fails and is not run
+# again.
 source "$LIB/server-ends.sh"
 crash_server() { kill -SEGV "$(qx_server_pid)"; }
+end_server() { wineserver -k; }
 runs="$scratch/server.runs"
 reruns="$scratch/server.reruns"
 : >"$reruns"
 for count in 1 3; do
-  QX_FIXTURE_RUNS="Z:$runs" QX_RERUN_LOG="$reruns" QX_QUIET_LIMIT=90 \
-    bash "$RUNNER" runner_killed_once.exe >"$scratch/server.out" 2>&1 &
-  runner_pid=$!
-  if [ "$count" = 1 ]; then
-    when_waiting "$runs" "$count" crash_server || echo "(the fixture did not start)"
-  else
-    when_waiting "$runs" "$count" wineserver -k || echo "(the fixture did not start)"
-  fi
-  wait "$runner_pid"
-  rc=$?
-  out="$(cat "$scratch/server.out")"
-  verdict="$(grep -E '^wine-run: ' <<<"$out" | tr '\n' ' ')"
   problems=()
   if [ "$count" = 1 ]; then
+    run_fixture_and server "$count" crash_server
     name="the wineserver crashes: run once more, counted"
     [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
     [ "$(cat "$runs")" = 2 ] || problems+=("run $(cat "$runs") times, not twice")
     grep -qF "crashed (exit 1, wineserver crashed) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
     grep -qF "; running it once more (counted)" <<<"$out" || problems+=("no line saying it ran once more")
   else
+    run_fixture_and server "$count" end_server
     name="the wineserver is ended by something: failed, not run again"
     [ "$rc" -ne 0 ] || problems+=("the runner passed it")
     [ "$(cat "$runs")" = 3 ] || problems+=("run $(cat "$runs") times in all, not 3")
@@ -152,13 +149,7 @@ for count in 1 3; do
     grep -qE "^wine-run: .*(went away while the program ran \(exit 0|ended with status 0 before its test summary)" <<<"$out" \
       || problems+=("no line saying why it failed")
   fi
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "ok [$name] (status $rc, rerun log: $(tr '\n' ' ' <"$reruns")): $verdict"
-  else
-    printf 'FAIL [%s]: %s\n' "$name" "${problems[*]}"
-    echo "$out"
-    status=1
-  fi
+  report_case "$name" "$reruns"
   # A watched server again for what follows (the crash left one that a client started).
   wineserver -w
   source "$LIB/start-wine-services.sh"
