@@ -5,14 +5,39 @@
 #include "mf/FrameCopy.h"
 #include "util/StreamingCopy.h"
 
+#include <cstring>
 #include <utility>
+
+namespace
+{
+// The transform's own choice for a frame of this size (CFrameCopy::SetLayout).
+bool StreamsToHost(DWORD cbFrame)
+{
+    const UINT32 threshold = CFrameCopy::StreamingThreshold();
+    return threshold != 0 && cbFrame >= threshold;
+}
+
+void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame, bool bStream)
+{
+    if (!bStream)
+    {
+        std::memcpy(pOutput, pSource, cbFrame);
+        return;
+    }
+    StreamingCopy(pOutput, pSource, cbFrame);
+    StreamingFence();
+}
+}
+
+void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame)
+{
+    CopyToOutput(pOutput, pSource, cbFrame, StreamsToHost(cbFrame));
+}
 
 FrameFloor::FrameFloor(DWORD cbFrame, DWORD cbRow, const BYTE* pInput, BYTE* pOutput, BenchOwnerThread* pOwner)
     : m_cbFrame(cbFrame), m_cbRow(cbRow), m_pInput(pInput), m_pOutput(pOutput), m_pOwner(pOwner)
 {
-    // The transform's own choice for a frame of this size (CFrameCopy::SetLayout).
-    const UINT32 threshold = CFrameCopy::StreamingThreshold();
-    m_bStreamToHost = threshold != 0 && cbFrame >= threshold;
+    m_bStreamToHost = StreamsToHost(cbFrame);
     m_work = std::make_unique<BenchBlock>(cbFrame, 0);
     m_last = std::make_unique<BenchBlock>(cbFrame, 0);
     m_pWork = m_work->Data();
@@ -26,13 +51,7 @@ bool FrameFloor::IsValid() const
 
 void FrameFloor::ToOutput(const BYTE* pSource)
 {
-    if (!m_bStreamToHost)
-    {
-        std::memcpy(m_pOutput, pSource, m_cbFrame);
-        return;
-    }
-    StreamingCopy(m_pOutput, pSource, m_cbFrame);
-    StreamingFence();
+    CopyToOutput(m_pOutput, pSource, m_cbFrame, m_bStreamToHost);
 }
 
 void FrameFloor::InToOut()

@@ -48,6 +48,10 @@ private:
     BenchOwnerThread* m_pOwner;
 };
 
+// A copy of cbFrame bytes into a host's output, stored as the transform
+// stores it for a frame of that size.
+void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame);
+
 // One frame's worth of a floor; nFrame counts the frames of the run.
 using FloorStep = void (*)(FrameFloor&, int nFrame);
 
