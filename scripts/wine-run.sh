@@ -5,7 +5,9 @@
 #   failed test: such a program is never run again. A test program reports
 #   the exception itself (tests/support/CrashReport.h: a "crash-report:" line
 #   and status 97); any other program ends with the exception's code as its
-#   status.
+#   status. A thread that overflows its stack fails the program by Wine's own
+#   line about it (channel err+virtual), whatever the program does next: Wine
+#   may end only that thread, and the program may go on to exit with 0.
 # - A program that does not exit within 15 s of its test summary fails, and
 #   so does a test program silent for QX_QUIET_LIMIT seconds (set for test
 #   programs) or one that ends before its summary. Before a program is ended,
@@ -32,6 +34,8 @@ WINE_START_FAILURES=(
 )
 SUMMARY_GRACE=15
 CRASH_STATUS=97  # tests/support/CrashReport.h
+# What Wine says when a thread has run out of stack (Wine 8 and 10).
+STACK_OVERFLOW_LINE='err:virtual:virtual_setup_exception stack overflow'
 
 quiet_limit="${QX_QUIET_LIMIT:-}"
 program="$(basename "$1")"
@@ -108,7 +112,13 @@ show_unix_threads() {
 # both fail.
 CRASH_SIGNALS=" 4 6 7 8 11 "  # SIGILL SIGABRT SIGBUS SIGFPE SIGSEGV
 server_gone_verdict() {
-  local gone="$1" now="$2" end
+  local gone="$1" now="$2" end crash
+  # A crash of the program's own is never Wine's, whatever followed it.
+  if crash="$(crash_in_log)"; then
+    echo "wine-run: $crash: failed, not run again" >>"$log"
+    echo failed
+    return
+  fi
   for _ in $(seq 20); do
     end="$(qx_server_end "$gone")"
     [ -n "$end" ] && [ "$end" != running ] && break
@@ -127,6 +137,15 @@ server_ended() { ! kill -0 "$1" 2>/dev/null || [ "$(qx_server_end "$1")" != runn
 # A process may notice first that its server is going.
 server_ends_soon() {
   for _ in $(seq 10); do server_ended "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# A crash of the program's own, by what its run printed.
+crash_in_log() {
+  if grep -qF "$STACK_OVERFLOW_LINE" "$log" || grep -q '^crash-report: unhandled exception 0xC00000FD' "$log"; then
+    echo "a thread of the program overflowed its stack"
+    return 0
+  fi
+  grep -q '^crash-report: ' "$log" && { echo "the program crashed (a Windows exception)"; return 0; }
   return 1
 }
 has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
@@ -189,8 +208,9 @@ run_once() {
   local how code
   read -r how code <"$ended" || { how=exit code=125; }
   rc="$code"
-  if grep -q '^crash-report: ' "$log" || { [ "$how" = exit ] && [ "$code" -eq "$CRASH_STATUS" ]; }; then
-    echo "wine-run: the program crashed (a Windows exception): failed, not run again" >>"$log"
+  local crash
+  if crash="$(crash_in_log)" || { [ "$how" = exit ] && [ "$code" -eq "$CRASH_STATUS" ] && crash="the program crashed (a Windows exception)"; }; then
+    echo "wine-run: $crash: failed, not run again" >>"$log"
     rc=$CRASH_STATUS verdict=failed
   elif [ "$how" = signal ]; then
     rc=$((128 + code)) verdict="rerun: the Wine process died of signal $code"
