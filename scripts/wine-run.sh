@@ -13,8 +13,10 @@
 #   programs) or one that ends before its summary. Before a program is ended,
 #   Wine's debugger shows its threads and where each one is.
 # - Once more, saying so, only for what Wine does to a program and names: the
-#   Wine process dies of a signal (a Windows exception never ends it so: its
-#   code becomes the exit status), the prefix's wineserver crashes while the
+#   Wine process dies of a signal other than a fault (a Windows exception
+#   never ends it so: its code becomes the exit status; a fault signal, which
+#   a program can bring about by breaking its own stack, fails it), the
+#   prefix's wineserver crashes while the
 #   program runs (the process then hangs, or ends before its work is done; the
 #   server's parent keeps a record of how it ended, lib/start-wine-services.sh,
 #   and a server that ended any other way fails the program), or Wine cannot
@@ -212,12 +214,18 @@ run_once() {
   if crash="$(crash_in_log)" || { [ "$how" = exit ] && [ "$code" -eq "$CRASH_STATUS" ] && crash="the program crashed (a Windows exception)"; }; then
     echo "wine-run: $crash: failed, not run again" >>"$log"
     rc=$CRASH_STATUS verdict=failed
-  elif [ "$how" = signal ]; then
-    rc=$((128 + code)) verdict="rerun: the Wine process died of signal $code"
   elif [ -n "$watched" ] && { server_ended "$server" || { ! passed_cleanly && server_ends_soon "$server"; }; }; then
     # Its server ended under it: whatever it printed or returned since is no
-    # result of its own (losing its server may end a process with status 0).
+    # result of its own (losing its server may end a process with status 0,
+    # or by a signal).
     rc=125 verdict="$(server_gone_verdict "$server" "$(qx_server_pid)")"
+  elif [ "$how" = signal ] && [[ "$CRASH_SIGNALS" == *" $code "* ]]; then
+    # A fault that Wine could not turn into a Windows exception: the
+    # program can bring that about itself (a stack pointer it broke).
+    echo "wine-run: the Wine process died of signal $code, a fault: the program's own until shown otherwise: failed, not run again" >>"$log"
+    rc=$((128 + code)) verdict=failed
+  elif [ "$how" = signal ]; then
+    rc=$((128 + code)) verdict="rerun: the Wine process died of signal $code"
   elif passed_cleanly; then
     verdict=passed
   elif [ "$code" -ne 0 ] && [ -n "$quiet_limit" ] && said_nothing && text="$(start_failure)"; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test runner (scripts/wine-run.sh) fails each fixture of this folder at
 # once: a crash, on a worker thread or at exit, a worker thread that overflows
-# its stack, and a process that does not end after its summary. Each fixture counts its runs; the runner must have
+# its stack, a fault that kills the Wine process, and a process that does not
+# end after its summary. Each fixture counts its runs; the runner must have
 # run it once and counted no rerun. Passes when the runner fails them all so,
 # and when it runs a program whose Wine process was killed once more, counts
 # that, and fails the same death a second time.
@@ -20,6 +21,7 @@ cases=(
   "crashes at exit, after its summary|runner_crash_at_exit.exe|crash-report: unhandled exception 0xC0000005"
   "hangs in DLL_PROCESS_DETACH after its summary|runner_hang_at_unload.exe|wine-run: the program did not exit within 15 s of its test summary"
   "overflows the stack of a worker thread and goes on|runner_overflow_on_worker.exe|wine-run: a thread of the program overflowed its stack"
+  "breaks its stack pointer and dies of SIGSEGV|runner_broken_stack.exe|wine-run: the Wine process died of signal 11, a fault"
 )
 status=0
 cd "$BIN"
