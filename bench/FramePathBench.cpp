@@ -5,6 +5,8 @@
 // floors of one size run interleaved frame by frame; each row prints the
 // figures by turn (TurnSamples.h), the time the transform adds to its floor (at 64x64, where the copies take
 // next to nothing, the fixed cost of a frame) and the ratio transform / floor.
+// Frames below 4 MB are timed in five placements of all their buffers, and a
+// row is the placement of its median ratio, the others' ratios beside it.
 #include "Benchmark.h"
 #include "BenchCallback.h"
 #include "BenchMedia.h"
@@ -18,6 +20,7 @@
 #include "util/BufferLock.h"
 #include "util/StreamingCopy.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -97,19 +100,34 @@ void ReadSample(IMFSample* pSample)
     if (SUCCEEDED(lock.Lock())) BenchCallback::ReadFrame(lock.Data(), static_cast<LONG>(lock.MaxLength()));
 }
 
-struct Timings
+// One mode's figures in one placement.
+struct ModeFigures
 {
-    TurnSamples transform, floor;
+    double transform = 0, floor = 0;
+    double Ratio() const { return floor > 0 ? transform / floor : 0.0; }
 };
 
-void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer)
+// What the frames of one placement came to.
+struct PlacementRun
+{
+    ModeFigures modes[kModeCount];
+    int failures = 0, skipped = 0;
+    bool bStreamsToHost = false;
+};
+
+// Every mode of one size, with the transforms, samples and floors allocated
+// anew: where ~40 MB of buffers fall in a 32 MB cache moves a row by a few
+// per cent either way, and stays so for the whole placement. The peer, if
+// given, is timed alongside.
+bool RunPlacement(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer,
+                  std::vector<double> (&peerTimes)[CFramePathPeer::kJobCount], PlacementRun* pRun)
 {
     DWORD cbFrame = 0;
     ComPtr<IMFTransform> transforms[kModeCount];
     for (size_t m = 0; m < kModeCount; ++m)
     {
         transforms[m] = MakeBenchTransform(size, &cbFrame, kModes[m].bFlip);
-        if (!transforms[m]) return;
+        if (!transforms[m]) return false;
         Bind(transforms[m].Get(), kModes[m], owner);
     }
     ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
@@ -122,13 +140,10 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
     for (size_t m = 0; m < kModeCount; ++m)
     {
         floors.push_back(std::make_unique<FrameFloor>(cbFrame, RowBytes(size), input.Data(), output.Data(), &owner));
-        if (!floors.back()->IsValid()) return;
+        if (!floors.back()->IsValid()) return false;
     }
 
-    const bool bPeer = pPeer && pPeer->Start(size);
-    Timings timings[kModeCount];
-    std::vector<double> peerTimes[CFramePathPeer::kJobCount];
-    int failures = 0, skipped = 0;
+    TurnSamples frameTimes[kModeCount], floorTimes[kModeCount];
     const int iterations = IterationsFor(cbFrame);
     for (int i = -4; i < iterations; ++i)
     {
@@ -141,36 +156,74 @@ void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPe
             if (bFloorFirst) tFloor = TimeFloor(kModes[m].floor, *floors[m], i);
             const HRESULT hr = TimeOneFrame(transforms[m].Get(), pInput.Get(), pOutput.Get(), &tFrame);
             if (!bFloorFirst) tFloor = TimeFloor(kModes[m].floor, *floors[m], i);
-            if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++failures;
+            if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++pRun->failures;
             // A frame the owning thread skipped would flatter the row.
-            if (kModes[m].bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++skipped;
+            if (kModes[m].bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++pRun->skipped;
             if (i < 0) continue;
-            timings[m].transform.Add(bFloorFirst, i, tFrame);
-            timings[m].floor.Add(!bFloorFirst, i, tFloor);
+            frameTimes[m].Add(bFloorFirst, i, tFrame);
+            floorTimes[m].Add(!bFloorFirst, i, tFloor);
         }
-        for (int j = 0; bPeer && j < CFramePathPeer::kJobCount; ++j)
+        for (int j = 0; pPeer && j < CFramePathPeer::kJobCount; ++j)
         {
             double tPeer = 0;
-            if (!pPeer->TimeOneFrame(j, i, &tPeer)) ++failures;
+            if (!pPeer->TimeOneFrame(j, i, &tPeer)) ++pRun->failures;
             if (i >= 0) peerTimes[j].push_back(tPeer);
         }
     }
+    for (size_t m = 0; m < kModeCount; ++m)
+        pRun->modes[m] = { frameTimes[m].Figure(), floorTimes[m].Figure() };
+    pRun->bStreamsToHost = static_cast<CMFTCallback*>(transforms[0].Get())->StreamsToHostForTesting();
+    return true;
+}
 
-    auto* pObject = static_cast<CMFTCallback*>(transforms[0].Get());
-    std::printf("%s (%lu bytes, host copy: %s)\n", size.label, static_cast<unsigned long>(cbFrame),
-                pObject->StreamsToHostForTesting() ? "non-temporal stores" : "memcpy");
+// Frames up to this size are timed in several placements, and each row is
+// the placement of the median ratio; larger ones, whose rows a placement
+// moves less and whose runs are long, in one.
+const DWORD kPlacedAgainBelow = 4 * 1024 * 1024;
+const int kPlacements = 5;
+
+void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer)
+{
+    const DWORD cbFrame = RowBytes(size) * size.height;
+    const int placements = cbFrame < kPlacedAgainBelow ? kPlacements : 1;
+    const bool bPeer = pPeer && pPeer->Start(size);
+    std::vector<double> peerTimes[CFramePathPeer::kJobCount];
+    std::vector<PlacementRun> runs(placements);
+    int failures = 0, skipped = 0;
+    for (int p = 0; p < placements; ++p)
+    {
+        // The peer only alongside the first placement: it is not placed anew.
+        if (!RunPlacement(size, owner, bPeer && p == 0 ? pPeer : nullptr, peerTimes, &runs[p])) return;
+        failures += runs[p].failures;
+        skipped += runs[p].skipped;
+    }
+
+    std::printf("%s (%lu bytes, host copy: %s", size.label, static_cast<unsigned long>(cbFrame),
+                runs[0].bStreamsToHost ? "non-temporal stores" : "memcpy");
+    if (placements > 1) std::printf("; each row: the placement of the median ratio, of %d", placements);
+    std::printf(")\n");
     std::printf("  %-20s %12s  %-16s %10s %9s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us",
                 "extra us", "ratio", "target", "peer us", "tr/peer");
     for (size_t m = 0; m < kModeCount; ++m)
     {
-        const double tTransform = timings[m].transform.Figure(), tFloor = timings[m].floor.Figure();
+        std::vector<ModeFigures> figures;
+        for (const PlacementRun& run : runs) figures.push_back(run.modes[m]);
+        std::sort(figures.begin(), figures.end(),
+                  [](const ModeFigures& a, const ModeFigures& b) { return a.Ratio() < b.Ratio(); });
+        const ModeFigures& row = figures[figures.size() / 2];
         const int job = CFramePathPeer::JobFor(kModes[m].answers, kModes[m].bRead, kModes[m].bFlip, kModes[m].bOwner);
-        std::printf("  %-20s %12.1f  %-16s %10.1f %9.1f %7.2f %7.2f", kModes[m].name, tTransform,
-                    kModes[m].floorName, tFloor, tTransform - tFloor, tTransform / tFloor, kModes[m].target);
+        std::printf("  %-20s %12.1f  %-16s %10.1f %9.1f %7.2f %7.2f", kModes[m].name, row.transform,
+                    kModes[m].floorName, row.floor, row.transform - row.floor, row.Ratio(), kModes[m].target);
         if (bPeer && job >= 0)
         {
             const double tPeer = Median(peerTimes[job]);
-            std::printf(" %10.1f %9.2f", tPeer, tTransform / tPeer);
+            std::printf(" %10.1f %9.2f", tPeer, row.transform / tPeer);
+        }
+        if (placements > 1)
+        {
+            std::printf("   (");
+            for (size_t k = 0; k < figures.size(); ++k) std::printf("%s%.2f", k ? " " : "", figures[k].Ratio());
+            std::printf(")");
         }
         std::printf("\n");
     }
