@@ -5,8 +5,8 @@
 // floors of one size run interleaved frame by frame; each row prints the
 // figures by turn (TurnSamples.h), the time the transform adds to its floor (at 64x64, where the copies take
 // next to nothing, the fixed cost of a frame) and the ratio transform / floor.
-// Frames below 4 MB are timed in five placements of all their buffers, and a
-// row is the placement of its median ratio, the others' ratios beside it.
+// Each size is timed in five placements of all its buffers, and a row is the
+// placement of its median ratio, the others' ratios beside it.
 #include "Benchmark.h"
 #include "BenchCallback.h"
 #include "BenchMedia.h"
@@ -176,16 +176,14 @@ bool RunPlacement(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer
     return true;
 }
 
-// Frames up to this size are timed in several placements, and each row is
-// the placement of the median ratio; larger ones, whose rows a placement
-// moves less and whose runs are long, in one.
-const DWORD kPlacedAgainBelow = 4 * 1024 * 1024;
+// Every size is timed in several placements, and each row is the placement
+// of its median ratio.
 const int kPlacements = 5;
 
 void RunSize(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer)
 {
     const DWORD cbFrame = RowBytes(size) * size.height;
-    const int placements = cbFrame < kPlacedAgainBelow ? kPlacements : 1;
+    const int placements = kPlacements;
     const bool bPeer = pPeer && pPeer->Start(size);
     std::vector<double> peerTimes[CFramePathPeer::kJobCount];
     std::vector<PlacementRun> runs(placements);
