@@ -68,6 +68,20 @@ run_fixture_and() {
   out="$(cat "$scratch/$tag.out")"
   verdict="$(grep -E '^wine-run: ' <<<"$out" | tr '\n' ' ')"
 }
+# What each case of the pairs below checks first: whether the runner passed
+# the fixture in the end, how often the fixture ran in all and, if given, how
+# many reruns were counted.
+expect_runs() {
+  local outcome="$1" expected_runs="$2" expected_reruns="${3:-}"
+  if [ "$outcome" = passed ]; then
+    [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
+  else
+    [ "$rc" -ne 0 ] || problems+=("the runner passed it")
+  fi
+  [ "$(cat "$runs")" = "$expected_runs" ] || problems+=("run $(cat "$runs") times in all, not $expected_runs")
+  [ -z "$expected_reruns" ] || [ "$(wc -l <"$reruns")" -eq "$expected_reruns" ] \
+    || problems+=("$(wc -l <"$reruns") reruns counted, not $expected_reruns")
+}
 # Prints the case's verdict from $problems.
 report_case() {
   local name="$1" reruns="$2"
@@ -106,16 +120,12 @@ for count in 1 3; do
   problems=()
   if [ "$count" = 1 ]; then
     name="killed by a signal once: run once more, counted"
-    [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
-    [ "$(cat "$runs")" = 2 ] || problems+=("run $(cat "$runs") times, not twice")
-    [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
+    expect_runs passed 2 1
     grep -qF "wine-run: the Wine process died of signal 9; running it once more (counted)" <<<"$out" \
       || problems+=("no line saying it ran once more")
   else
     name="killed by a signal again in the same run: failed"
-    [ "$rc" -ne 0 ] || problems+=("the runner passed it")
-    [ "$(cat "$runs")" = 3 ] || problems+=("run $(cat "$runs") times in all, not 3")
-    [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
+    expect_runs failed 3 1
     grep -qF "run once more for Wine before in this run: failed" <<<"$out" || problems+=("no line saying why it failed")
   fi
   report_case "$name" "$reruns"
@@ -138,16 +148,13 @@ for count in 1 3; do
   if [ "$count" = 1 ]; then
     run_fixture_and server "$count" crash_server
     name="the wineserver crashes: run once more, counted"
-    [ "$rc" -eq 0 ] || problems+=("status $rc, not 0")
-    [ "$(cat "$runs")" = 2 ] || problems+=("run $(cat "$runs") times, not twice")
+    expect_runs passed 2
     grep -qF "crashed (exit 1, wineserver crashed) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
     grep -qF "; running it once more (counted)" <<<"$out" || problems+=("no line saying it ran once more")
   else
     run_fixture_and server "$count" end_server
     name="the wineserver is ended by something: failed, not run again"
-    [ "$rc" -ne 0 ] || problems+=("the runner passed it")
-    [ "$(cat "$runs")" = 3 ] || problems+=("run $(cat "$runs") times in all, not 3")
-    [ "$(wc -l <"$reruns")" -eq 1 ] || problems+=("$(wc -l <"$reruns") reruns counted, not 1")
+    expect_runs failed 3 1
     # Whether the server or the program is seen to go first, the runner says why it failed.
     grep -qE "^wine-run: .*(went away while the program ran \(exit 0|ended with status 0 before its test summary)" <<<"$out" \
       || problems+=("no line saying why it failed")
