@@ -46,7 +46,9 @@ HRESULT COutputFrames::Take(UINT32 inputIndex, const BYTE* pData, DWORD cbData, 
                             bool bDiscontinuity, const CDibImage* pInput)
 {
     const UINT32 outputIndex = m_pStats->framesOut++;
-    if (inputIndex < m_hasOutput.size()) m_hasOutput[inputIndex] = true;
+    // A file's frame count is known for sure only once it has played.
+    if (inputIndex >= m_hasOutput.size()) m_hasOutput.resize(static_cast<size_t>(inputIndex) + 1, false);
+    m_hasOutput[inputIndex] = true;
     if (bDiscontinuity)
     {
         ++m_pStats->discontinuities;
@@ -101,9 +103,11 @@ HRESULT COutputFrames::WriteImage(const std::string& path, const CDibImage& fram
     return S_OK;
 }
 
-HRESULT COutputFrames::Finish(const std::vector<LONG>* pAnswers)
+HRESULT COutputFrames::Finish(const std::vector<LONG>* pAnswers, UINT32 inputFrames)
 {
     if (!m_bSheet || !m_bSheetBegun) return S_OK;
+    if (inputFrames > m_hasOutput.size()) m_hasOutput.resize(inputFrames, false);
+    m_sheet.SetInputFrames(static_cast<UINT32>(m_hasOutput.size()));
     CDibImage sheet;
     HRESULT hr = m_sheet.Render(CFrameFates::Resolve(m_hasOutput, pAnswers), &sheet);
     if (FAILED(hr)) return ReportFailure(hr, "making the contact sheet failed");

@@ -37,8 +37,9 @@ public:
                  bool bDiscontinuity, const CDibImage* pInput);
 
     // Writes the contact sheet, when there is one; pAnswers: the callback's
-    // results in call order, null with no callback bound.
-    HRESULT Finish(const std::vector<LONG>* pAnswers);
+    // results in call order, null with no callback bound. inputFrames: how
+    // many went in, when it is known only now (0: as Begin said).
+    HRESULT Finish(const std::vector<LONG>* pAnswers, UINT32 inputFrames = 0);
     // Empty when no sheet was written.
     const std::string& SheetPath() const { return m_sheetPath; }
 

@@ -71,6 +71,14 @@ std::string DescribeCallback(const CHostOptions& options)
     return text + (options.thread == CallbackThread::Owner ? "owner thread" : "streaming thread");
 }
 
+std::string OutOfMemoryMessage(const CHostOptions& options)
+{
+    const std::string bits = std::to_string(sizeof(void*) * 8) + "-bit";
+    if (!options.inputs.empty()) return "not enough memory for frames of the input files' size in this " + bits + " process";
+    return "not enough memory for frames of " + std::to_string(options.width) + "x" + std::to_string(options.height)
+           + " in this " + bits + " process; try a smaller --size";
+}
+
 void PumpUntilSignalled(HANDLE hThread)
 {
     for (;;)

@@ -21,6 +21,9 @@ HRESULT CreateHostCallback(const CHostOptions& options, const CFrameSource& sour
 // The same for frames without a colour table.
 HRESULT CreateHostCallback(const CHostOptions& options, const CDibPalette& palette, CHostCallback** ppCallback);
 std::string DescribeCallback(const CHostOptions& options);
+// Frames too large for the process's address space (a 32-bit tool reaches its
+// end long before the size limit), said plainly.
+std::string OutOfMemoryMessage(const CHostOptions& options);
 
 // Runs the messages of this thread's windows (the callback's dispatcher
 // window among them) until the thread ends.

@@ -21,6 +21,11 @@ void CStreamStats::Print(const CHostCallback::Counts* pCallback, const std::stri
                     pCallback->dropped, static_cast<long>(withheld) - pCallback->dropped);
     else
         std::printf("dropped:          %u\n", withheld);
+    if (notMade) std::printf("not made:         %u frames the source could not make\n", notMade);
+    if (lostBeforeTransform || lostAfterTransform)
+        std::printf("lost:             %u (sent by the source, never taken by the transform %u; passed on by the\n"
+                    "                  transform, never at the sink %u)\n",
+                    lostBeforeTransform + lostAfterTransform, lostBeforeTransform, lostAfterTransform);
     std::printf("repeated:         %ld\n", pCallback ? pCallback->repeated : 0L);
     std::printf("discontinuities:  %u", discontinuities);
     const size_t kListed = 16;

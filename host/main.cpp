@@ -8,6 +8,7 @@
 #include "HostReport.h"
 #include "FrameMediaType.h"
 #include "OutputFrames.h"
+#include "ExitCodes.h"
 #include "RunSupport.h"
 #include "session/SessionMode.h"
 #include "StreamStats.h"
@@ -26,16 +27,6 @@
 
 namespace
 {
-// Frames too large for the process's address space (a 32-bit tool reaches its
-// end long before the size limit): said plainly, as any other failure.
-std::string OutOfMemoryMessage(const CHostOptions& options)
-{
-    const std::string bits = std::to_string(sizeof(void*) * 8) + "-bit";
-    if (!options.inputs.empty()) return "not enough memory for frames of the input files' size in this " + bits + " process";
-    return "not enough memory for frames of " + std::to_string(options.width) + "x" + std::to_string(options.height)
-           + " in this " + bits + " process; try a smaller --size";
-}
-
 struct StreamJob
 {
     CTransformHost* pHost;
@@ -140,7 +131,7 @@ int Run(const CHostOptions& options)
     {
         ReportMessage("with no callback bound, " + std::to_string(stats.passthroughDiffer)
                       + " output frames differ from their input");
-        return 3;
+        return kExitFramesDiffer;
     }
     return 0;
 }

@@ -22,6 +22,8 @@ public:
     UINT32 Every() const { return m_every; }
     bool Wants(UINT32 inputIndex) const { return m_every && inputIndex % m_every == 0; }
 
+    // The number of input frames, once known for sure; the tiles stay every N-th.
+    void SetInputFrames(UINT32 inputFrames) { m_inputFrames = inputFrames; }
     // Keeps a small copy of the output for that input frame.
     HRESULT AddPicture(UINT32 inputIndex, const CDibImage& frame);
     // fates: per input frame.

@@ -5,12 +5,15 @@
 #include <mfapi.h>
 #include <mferror.h>
 
+#include <memory>
+
 namespace
 {
 const GUID kVideoProcessor = { 0x88753b26, 0x5b24, 0x49bd, { 0xb2, 0xe7, 0x0c, 0x44, 0x5c, 0x78, 0xc9, 0x82 } };
 const DWORD kVideo = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
-// A minute at 30 frames per second; a longer file plays its first minute.
-const size_t kMaxFrames = 1800;
+// Frames decoded ahead of the session: a few, and no more than about 64 MB.
+const size_t kMostAhead = 8;
+const UINT64 kAheadBytes = 64ull << 20;
 
 bool IsRgb(const GUID& subtype) { return subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_RGB24; }
 
@@ -39,10 +42,15 @@ HRESULT MakeRgb32(IMFMediaType* pDecoded, IMFMediaType** ppType)
 }
 }
 
+CDecodedFrames::~CDecodedFrames()
+{
+    Close();
+}
+
 HRESULT CDecodedFrames::Open(IMFMediaSource* pSource, IMFMediaType** ppType)
 {
     if (!pSource || !ppType) return E_POINTER;
-    CAutoLock lock(m_cs);
+    if (m_pReader) return E_UNEXPECTED;
     HRESULT hr = MFCreateSourceReaderFromMediaSource(pSource, nullptr, m_pReader.put());
     ComPtr<IMFMediaType> pDecoded;
     if (SUCCEEDED(hr)) hr = m_pReader->GetCurrentMediaType(kVideo, pDecoded.put());
@@ -55,15 +63,64 @@ HRESULT CDecodedFrames::Open(IMFMediaSource* pSource, IMFMediaType** ppType)
         pRgb = pDecoded;
     else if (FAILED(hr = OpenConverter(pDecoded.Get(), pRgb.put())))
         return hr;
-    while (m_frames.size() < kMaxFrames)
-    {
-        ComPtr<IMFSample> pSample;
-        if (FAILED(hr = ReadNext(pSample.put()))) return hr;
-        if (!pSample) break;
-        m_frames.push_back(pSample);
-    }
+    UINT32 cbFrame = 0;
+    if (FAILED(pRgb->GetUINT32(MF_MT_SAMPLE_SIZE, &cbFrame)) || cbFrame == 0) cbFrame = m_cbOutput;
+    const UINT64 fits = cbFrame ? kAheadBytes / cbFrame : kMostAhead;
+    m_ahead.SetCapacity(static_cast<size_t>(fits < 2 ? 2 : fits > kMostAhead ? kMostAhead : fits));
+    m_hThread.Reset(CreateThread(nullptr, 0, DecodeThread, this, 0, nullptr));
+    if (!m_hThread) return HRESULT_FROM_WIN32(GetLastError());
     *ppType = pRgb.Detach();
     return S_OK;
+}
+
+void CDecodedFrames::Close()
+{
+    if (!m_hThread) return;
+    m_ahead.Abandon();
+    WaitForSingleObject(m_hThread.Get(), INFINITE);
+    m_hThread.Reset();
+}
+
+DWORD WINAPI CDecodedFrames::DecodeThread(void* pParameter)
+{
+    CDecodedFrames* pThis = static_cast<CDecodedFrames*>(pParameter);
+    const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    pThis->Decode();
+    if (SUCCEEDED(hrCom)) CoUninitialize();
+    return 0;
+}
+
+void CDecodedFrames::Decode()
+{
+    for (;;)
+    {
+        ComPtr<IMFSample> pSample;
+        const HRESULT hr = ReadNext(pSample.put());
+        if (FAILED(hr))
+        {
+            CAutoLock lock(m_cs);
+            m_hrFailure = hr;
+        }
+        if (FAILED(hr) || !pSample) break;
+        {
+            CAutoLock lock(m_cs);
+            ++m_decoded;
+        }
+        if (!m_ahead.Push(pSample)) break;
+    }
+    m_ahead.Finish();
+}
+
+UINT32 CDecodedFrames::Decoded()
+{
+    CAutoLock lock(m_cs);
+    return m_decoded;
+}
+
+HRESULT CDecodedFrames::Failure()
+{
+    CAutoLock lock(m_cs);
+    return m_hrFailure;
 }
 
 HRESULT CDecodedFrames::OpenConverter(IMFMediaType* pDecoded, IMFMediaType** ppRgb)
@@ -89,9 +146,16 @@ HRESULT CDecodedFrames::OpenConverter(IMFMediaType* pDecoded, IMFMediaType** ppR
 HRESULT CDecodedFrames::MakeSample(UINT32 index, IMFSample** ppSample)
 {
     if (!ppSample) return E_POINTER;
-    CAutoLock lock(m_cs);
-    if (index >= m_frames.size()) return MF_E_END_OF_STREAM;
-    m_frames[index].CopyTo(ppSample);
+    // The source asks in order, from the first frame on.
+    if (!m_hThread || index != m_nextIndex) return MF_E_INVALIDREQUEST;
+    ComPtr<IMFSample> pSample;
+    if (!m_ahead.Pop(std::addressof(pSample)))
+    {
+        const HRESULT hr = Failure();
+        return FAILED(hr) ? hr : MF_E_END_OF_STREAM;
+    }
+    ++m_nextIndex;
+    *ppSample = pSample.Detach();
     return S_OK;
 }
 

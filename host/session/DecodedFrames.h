@@ -3,44 +3,62 @@
 // the platform's source reader decodes them, and where the reader hands out
 // YUV the platform's video processor converts them to top-down RGB32. This
 // is the chain an application builds itself where the topology loader
-// cannot add the converter (Wine 8). Every frame is decoded at Open and kept:
-// a reader called from inside the session's work queue waits for good on
-// Wine 8. At most the first 1800 frames are kept.
+// cannot add the converter (Wine 8). A thread of its own decodes a few
+// frames ahead of the session (a reader called from inside the session's
+// work queue waits for good on Wine 8), so memory stays bounded whatever
+// the file's length and size.
 
+#include "BoundedQueue.h"
 #include "ISampleProvider.h"
 
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
+#include "util/Handle.h"
 
 #include <mfidl.h>
 #include <mfreadwrite.h>
 #include <mftransform.h>
 
 #include <string>
-#include <vector>
 
 class CDecodedFrames : public ISampleProvider
 {
 public:
-    // Opens the file; *ppType: the type of the frames MakeSample hands out.
-    HRESULT Open(IMFMediaSource* pSource, IMFMediaType** ppType);
+    ~CDecodedFrames() override;
 
-    // Frame index of the file, as decoded at Open.
+    // Opens the file and starts decoding; *ppType: the type of the frames
+    // MakeSample hands out.
+    HRESULT Open(IMFMediaSource* pSource, IMFMediaType** ppType);
+    // Stops decoding (MakeSample fails from then on); the destructor does it too.
+    void Close();
+
+    // The frames in order from 0: waits for the decoder; MF_E_END_OF_STREAM
+    // after the last one, the decoder's failure when it failed.
     HRESULT MakeSample(UINT32 index, IMFSample** ppSample) override;
 
     // "source reader (I420) -> video processor (RGB32 top-down)", once open.
     const std::string& Describe() const { return m_description; }
-    UINT32 FrameCount() const { return static_cast<UINT32>(m_frames.size()); }
+    // Frames handed out; read once the session has ended.
+    UINT32 Handed() const { return m_nextIndex; }
+    // Frames decoded so far, and the decoder's failure (S_OK while none).
+    UINT32 Decoded();
+    HRESULT Failure();
 
 private:
+    static DWORD WINAPI DecodeThread(void* pParameter);
+    void Decode();
     HRESULT OpenConverter(IMFMediaType* pDecoded, IMFMediaType** ppRgb);
     HRESULT ReadNext(IMFSample** ppSample);
     HRESULT Convert(IMFSample* pDecoded, IMFSample** ppRgb);
 
-    CCritSec m_cs;
     ComPtr<IMFSourceReader> m_pReader;
     ComPtr<IMFTransform> m_pConverter;  // null when the reader hands out RGB
     DWORD m_cbOutput = 0;
-    std::vector<ComPtr<IMFSample>> m_frames;
     std::string m_description;
+    CBoundedQueue<ComPtr<IMFSample>> m_ahead;
+    CHandle m_hThread;
+    UINT32 m_nextIndex = 0;  // what MakeSample hands out next
+    CCritSec m_cs;           // the counts below
+    UINT32 m_decoded = 0;
+    HRESULT m_hrFailure = S_OK;
 };

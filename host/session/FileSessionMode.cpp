@@ -1,5 +1,6 @@
 #include "FileSessionMode.h"
 
+#include "ExitCodes.h"
 #include "FrameMediaType.h"
 #include "GrabbedFrames.h"
 #include "HostReport.h"
@@ -11,10 +12,12 @@
 #include "creation/TransformLoader.h"
 #include "DecodedFrames.h"
 #include "FrameMediaSource.h"
+#include "InputTimeline.h"
 #include "MediaFile.h"
 #include "MediaSessionRunner.h"
 #include "SampleGrabberCallback.h"
 #include "TopologyChain.h"
+#include "TransformTap.h"
 
 #include "util/ComPtr.h"
 
@@ -70,21 +73,23 @@ HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
                 "        the frames are decoded and converted before the session\n");
     if (FAILED(hr = pPlay->decoded.Open(pPlay->pFile.Get(), pPlay->pSinkType.put())))
         return ReportFailure(hr, "decoding " + path + " failed");
-    pPlay->frames = pPlay->decoded.FrameCount();
     CFrameMediaSource* pMade = nullptr;
-    if (FAILED(hr = CFrameMediaSource::Create(pPlay->pSinkType.Get(), &pPlay->decoded, pPlay->frames, kFrameDuration,
-                                              &pMade)))
+    if (FAILED(hr = CFrameMediaSource::Create(pPlay->pSinkType.Get(), &pPlay->decoded,
+                                              CFrameMediaSource::kUntilProviderEnds, kFrameDuration, &pMade)))
         return ReportFailure(hr, "making the media source failed");
     pPlay->pFrames.Attach(pMade);
     return S_OK;
 }
 
-void Play(FilePlayback* pPlay, IMFTransform* pTransform, IMFActivate* pSink, CSessionReport* pReport)
+void Play(FilePlayback* pPlay, IMFTransform* pTransform, IMFActivate* pSink, const SessionWatch& watch,
+          CSessionReport* pReport)
 {
     if (CFrameMediaSource* pFrames = pPlay->pFrames.Get())
     {
-        CMediaSessionRunner::Run(pFrames, pTransform, pSink, pReport,
-                                 [pFrames]() { pFrames->NudgeIfStalled(kStallMs); });
+        SessionWatch nudging = watch;
+        nudging.onIdle = [pFrames]() { pFrames->NudgeIfStalled(kStallMs); };
+        CMediaSessionRunner::Run(pFrames, pTransform, pSink, pReport, nudging);
+        pPlay->decoded.Close();
         pPlay->pFile->Shutdown();
         return;
     }
@@ -98,7 +103,7 @@ void Play(FilePlayback* pPlay, IMFTransform* pTransform, IMFActivate* pSink, CSe
         pReport->hrStatus = hr;
         return;
     }
-    CMediaSessionRunner::RunTopology(pTopology.Get(), pPlay->pFile.Get(), pSink, pReport);
+    CMediaSessionRunner::RunTopology(pTopology.Get(), pPlay->pFile.Get(), pSink, pReport, watch);
 }
 }
 
@@ -131,50 +136,71 @@ int RunFileSessionMode(const CHostOptions& options)
     if (!options.outDir.empty()) stats.written = options.outDir;
     COutputFrames output;
     output.Begin(options, play.frames, kFrameDuration, &stats);
-    CGrabbedFrames grabbed(pTransform.Get(), output, CDibPalette(), nullptr);
-    grabbed.UseSinkType(play.pSinkType.Get());
+    // The topology holds the transform through a tap that notes what goes in.
+    CInputTimeline timeline;
+    ComPtr<CTransformTap> pTap;
+    CTransformTap* pTapMade = nullptr;
+    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade)))
+        return ReportFailure(hr, "making the transform's tap failed"), kExitFailure;
+    pTap.Attach(pTapMade);
+    CGrabbedFrames grabbed(pTransform.Get(), play.pSinkType.Get(), &timeline, output, CDibPalette(), nullptr);
+    if (FAILED(grabbed.Start())) return kExitFailure;
     ComPtr<CSampleGrabberCallback> pGrabber;
     CSampleGrabberCallback* pCreated = nullptr;
     if (FAILED(hr = CSampleGrabberCallback::Create(&grabbed, &pCreated)))
-        return ReportFailure(hr, "making the grabber callback failed"), 1;
+        return ReportFailure(hr, "making the grabber callback failed"), kExitFailure;
     pGrabber.Attach(pCreated);
     ComPtr<IMFActivate> pSink;
-    if (FAILED(MakeSink(play.pSinkType.Get(), false, pGrabber.Get(), pSink.put()))) return 1;
+    if (FAILED(MakeSink(play.pSinkType.Get(), pGrabber.Get(), pSink.put()))) return kExitFailure;
 
     SessionJob job;
     FilePlayback* pPlay = &play;
-    IMFTransform* pRawTransform = pTransform.Get();
+    IMFTransform* pRawTransform = pTap.Get();
     IMFActivate* pRawSink = pSink.Get();
-    job.run = [pPlay, pRawTransform, pRawSink](CSessionReport* pReport) { Play(pPlay, pRawTransform, pRawSink, pReport); };
-    if (FAILED(RunSessionJob(&job))) return 1;
+    CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
+    job.run = [pPlay, pRawTransform, pRawSink, pRawGrabber](CSessionReport* pReport) {
+        SessionWatch watch;
+        watch.framesAtSink = [pRawGrabber]() { return pRawGrabber->Delivered(); };
+        Play(pPlay, pRawTransform, pRawSink, watch, pReport);
+    };
+    if (FAILED(RunSessionJob(&job))) return kExitFailure;
+    const HRESULT hrWritten = grabbed.Finish();
 
     if (pCallback)
     {
         UnbindCallback(pTransform.Get());
         PumpPending();
     }
-    // What went in is what the callback saw, or with none, what came out.
-    stats.framesIn = pCallback ? static_cast<UINT32>(pCallback->Answers().size()) : stats.framesOut;
-    stats.withheld = stats.framesIn > stats.framesOut ? stats.framesIn - stats.framesOut : 0;
+    // The file's own source sends what it has; a decoded one counts what it sent.
+    CountSessionFrames(play.pFrames ? play.decoded.Handed() : 0, pTap->Accepted(), pCallback.Get(), &stats);
     // The times are the file's own, not the generated frames' 30 per second grid.
     stats.timeMismatches = 0;
-    const bool bRan = SUCCEEDED(job.report.hrStatus) && SUCCEEDED(pGrabber->FirstFailure());
-    const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
+    const HRESULT hrDecoded = play.pFrames ? play.decoded.Failure() : S_OK;
+    const bool bRan = SUCCEEDED(job.report.hrStatus) && SUCCEEDED(pGrabber->FirstFailure()) && SUCCEEDED(hrWritten)
+                      && SUCCEEDED(hrDecoded);
+    const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr, timeline.Count()) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
     const std::string before = play.pFrames ? play.decoded.Describe() + " -> " : std::string();
-    std::printf("chain:            %s%s\n", before.c_str(), job.report.chain.Describe(pTransform.Get()).c_str());
+    std::printf("chain:            %s%s\n", before.c_str(), job.report.chain.Describe(pTap.Get()).c_str());
     PrintSession(job, grabbed, stats.framesOut, play.pFrames ? play.pFrames->UnaskedFrames() : 0,
                  play.pFrames ? play.pFrames->UnaskedWaitMs() : 0, kStallMs);
     if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     std::fflush(stdout);
 
-    if (FAILED(job.report.hrStatus)) ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
+    if (hrDecoded == E_OUTOFMEMORY)
+        ReportFailure(hrDecoded, OutOfMemoryMessage(options));
+    else if (FAILED(hrDecoded))
+        ReportFailure(hrDecoded, "decoding " + path + " failed");
+    else if (FAILED(job.report.hrStatus))
+        ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
     if (FAILED(pGrabber->FirstFailure())) ReportFailure(pGrabber->FirstFailure(), "handling a frame at the sink failed");
     pSink.Reset();
     play.pFrames.Reset();
     play.pFile.Reset();
+    pTap.Reset();
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());
-    return bRan && SUCCEEDED(hrSheet) ? 0 : 1;
+    if (!bRan || FAILED(hrSheet)) return kExitFailure;
+    return SessionExitCode(stats);
 }

@@ -39,7 +39,7 @@ HRESULT CFrameMediaSource::Initialize(IMFMediaType* pType, ISampleProvider* pPro
     if (FAILED(hr = MFCreatePresentationDescriptor(1, descriptors, m_pDescriptor.put()))) return hr;
     if (FAILED(hr = m_pDescriptor->SelectStream(0))) return hr;
     const UINT64 duration = static_cast<UINT64>(frameCount) * static_cast<UINT64>(frameDuration);
-    if (FAILED(hr = m_pDescriptor->SetUINT64(MF_PD_DURATION, duration))) return hr;
+    if (frameCount != kUntilProviderEnds && FAILED(hr = m_pDescriptor->SetUINT64(MF_PD_DURATION, duration))) return hr;
 
     CFrameMediaStream* pStream = nullptr;
     if (FAILED(hr = CFrameMediaStream::Create(this, pStreamDescriptor.Get(), pProvider, frameCount, frameDuration,

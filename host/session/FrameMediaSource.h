@@ -12,6 +12,10 @@
 class CFrameMediaSource : public CMediaEventGenerator<IFrameStreamOwner>
 {
 public:
+    // A frame count for a provider that ends the stream itself (MakeSample
+    // answers MF_E_END_OF_STREAM after its last frame).
+    static constexpr UINT32 kUntilProviderEnds = 0xFFFFFFFF;
+
     // pType: the stream's one media type. The provider must outlive the source.
     static HRESULT Create(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount,
                           LONGLONG frameDuration, CFrameMediaSource** ppSource);

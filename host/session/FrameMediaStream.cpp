@@ -101,10 +101,17 @@ void CFrameMediaStream::NoteRequest()
 HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
 {
     HRESULT hr = S_OK;
-    if (m_nextFrame < m_frameCount)
+    ComPtr<IMFSample> pSample;
+    // A provider that knows no count ends the stream by itself.
+    if (m_nextFrame < m_frameCount && (hr = m_pProvider->MakeSample(m_nextFrame, pSample.put())) != MF_E_END_OF_STREAM)
     {
-        ComPtr<IMFSample> pSample;
-        if (FAILED(hr = m_pProvider->MakeSample(m_nextFrame, pSample.put()))) return hr;
+        // A frame that cannot be made ends the stream with the failure, so
+        // that the session stops at once instead of waiting for the frame.
+        if (FAILED(hr))
+        {
+            m_bEnded = true;
+            return m_pQueue->QueueEventParamVar(MEError, GUID_NULL, hr, nullptr);
+        }
         pSample->SetSampleTime(static_cast<LONGLONG>(m_nextFrame) * m_frameDuration);
         pSample->SetSampleDuration(m_frameDuration);
         // The session matches samples to its requests by the token.

@@ -5,7 +5,9 @@
 #include <mfapi.h>
 #include <mferror.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -24,20 +26,28 @@ HRESULT AddNode(IMFTopology* pTopology, MF_TOPOLOGY_TYPE type, IUnknown* pObject
     return S_OK;
 }
 
-// How long MESessionEnded may take once the sink has presented the last frame.
+// How long MESessionEnded may take once the end of the presentation came and
+// no more frames reach the sink.
 const DWORD kEndedGraceMs = 5000;
 
-// Waits for the next event without blocking for good.
-HRESULT NextEvent(IMFMediaSession* pSession, DWORD maxQuietMs, const std::function<void()>& onIdle,
-                  IMFMediaEvent** ppEvent)
+// Waits for the next event without blocking for good: gives up once neither
+// an event nor a frame at the sink has come for quietMs.
+HRESULT NextEvent(IMFMediaSession* pSession, DWORD quietMs, const SessionWatch& watch, IMFMediaEvent** ppEvent)
 {
-    const DWORD start = GetTickCount();
+    DWORD since = GetTickCount();
+    UINT32 frames = watch.framesAtSink ? watch.framesAtSink() : 0;
     for (;;)
     {
         HRESULT hr = pSession->GetEvent(MF_EVENT_FLAG_NO_WAIT, ppEvent);
         if (hr != MF_E_NO_EVENTS_AVAILABLE) return hr;
-        if (GetTickCount() - start > maxQuietMs) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-        if (onIdle) onIdle();
+        const UINT32 now = watch.framesAtSink ? watch.framesAtSink() : 0;
+        if (now != frames)
+        {
+            frames = now;
+            since = GetTickCount();
+        }
+        if (GetTickCount() - since > quietMs) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        if (watch.onIdle) watch.onIdle();
         Sleep(2);
     }
 }
@@ -108,18 +118,18 @@ void ReadResolvedTopology(IMFMediaEvent* pEvent, CSessionReport* pReport, ComPtr
 }
 
 HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSinkActivate,
-                                 CSessionReport* pReport, const std::function<void()>& onIdle, DWORD maxQuietMs)
+                                 CSessionReport* pReport, const SessionWatch& watch)
 {
     if (!pReport) return E_POINTER;
     ComPtr<IMFTopology> pTopology;
     HRESULT hr = BuildTopology(pSource, pTransform, pSinkActivate, pTopology.put());
     if (FAILED(hr)) return pReport->failedAt = "building the topology", pReport->hrStatus = hr;
-    return RunTopology(pTopology.Get(), pSource, pSinkActivate, pReport, onIdle, maxQuietMs);
+    return RunTopology(pTopology.Get(), pSource, pSinkActivate, pReport, watch);
 }
 
 HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource* pSource,
                                          IMFActivate* pSinkActivate, CSessionReport* pReport,
-                                         const std::function<void()>& onIdle, DWORD maxQuietMs)
+                                         const SessionWatch& watch)
 {
     if (!pReport) return E_POINTER;
     if (!pTopology) return pReport->failedAt = "building the topology", pReport->hrStatus = E_POINTER;
@@ -143,7 +153,7 @@ HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource*
         ComPtr<IMFMediaEvent> pEvent;
         const bool bPresented = pReport->Count(MEEndOfPresentation) != 0;
         const bool bAwaitingEnd = bPresented && (!bClosing || pReport->bClosedWithoutEnded);
-        if (FAILED(hr = NextEvent(pSession.Get(), bAwaitingEnd ? kEndedGraceMs : maxQuietMs, onIdle, pEvent.put())))
+        if (FAILED(hr = NextEvent(pSession.Get(), bAwaitingEnd ? kEndedGraceMs : watch.stallMs, watch, pEvent.put())))
         {
             // Every frame reached the sink, but the session never said it
             // ended (Wine 8 loses that event now and then): close it.
@@ -162,7 +172,15 @@ HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource*
                 pReport->bShutWithoutClosed = true;
                 break;
             }
-            if (SUCCEEDED(pReport->hrStatus)) pReport->failedAt = "waiting for session events", pReport->hrStatus = hr;
+            if (SUCCEEDED(pReport->hrStatus))
+            {
+                char seconds[32];
+                std::snprintf(seconds, sizeof(seconds), "%.1f s", watch.stallMs / 1000.0);
+                pReport->failedAt = std::string(watch.framesAtSink ? "waiting for frames (none reached the sink, nor any event, for "
+                                                                   : "waiting for session events (none for ")
+                                    + seconds + ")";
+                pReport->hrStatus = hr;
+            }
             break;
         }
         MediaEventType type = MEUnknown;

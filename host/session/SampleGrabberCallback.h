@@ -14,6 +14,8 @@ public:
 
     // The first failure of the handler; the sink does not report it.
     HRESULT FirstFailure() const { return m_hrFirstFailure; }
+    // Frames that reached the sink so far, from any thread: a session's progress.
+    UINT32 Delivered() const { return static_cast<UINT32>(m_delivered); }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
@@ -47,4 +49,5 @@ private:
     LONG m_cRef = 1;
     IGrabbedSampleHandler* m_pHandler;
     HRESULT m_hrFirstFailure = S_OK;
+    volatile LONG m_delivered = 0;
 };

@@ -17,6 +17,9 @@ public:
 
     // Read once the session has ended.
     UINT32 Provided() const { return m_provided; }
+    // Frames that could not be made (the stream ends at the first), and why.
+    UINT32 NotMade() const { return m_notMade; }
+    HRESULT FailureCode() const { return m_hrFailure; }
     const std::string& Failure() const { return m_failure; }
 
 private:
@@ -24,5 +27,7 @@ private:
     CProgressLine& m_progress;
     CDibImage m_image;
     UINT32 m_provided = 0;
+    UINT32 m_notMade = 0;
+    HRESULT m_hrFailure = S_OK;
     std::string m_failure;
 };

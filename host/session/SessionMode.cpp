@@ -1,5 +1,6 @@
 #include "SessionMode.h"
 
+#include "ExitCodes.h"
 #include "FileSessionMode.h"
 #include "FrameMediaType.h"
 #include "FrameSource.h"
@@ -14,8 +15,11 @@
 #include "creation/TransformLoader.h"
 #include "creation/CallbackBinding.h"
 #include "FrameMediaSource.h"
+#include "InputTimeline.h"
+#include "MediaFile.h"
 #include "MediaSessionRunner.h"
 #include "SampleGrabberCallback.h"
+#include "TransformTap.h"
 
 #include "util/ComPtr.h"
 
@@ -23,29 +27,51 @@
 
 #include <cstdio>
 
+namespace
+{
+// Where the loader cannot add the converter that turns the rows over (Wine
+// 8), the transform does it itself: its types are set before the session, so
+// that the loader connects it to the sink as it is.
+HRESULT SetFlippingTypes(IMFTransform* pTransform, IMFMediaType* pInput, IMFMediaType* pFlipped)
+{
+    std::printf("mfhost: platform fault: Wine 8's topology loader crashes adding the converter that --flip needs;\n"
+                "        the transform's own types turn the rows over instead\n");
+    HRESULT hr = pTransform->SetInputType(0, pInput, 0);
+    if (FAILED(hr)) return ReportFailure(hr, "the transform refused the input type");
+    if (FAILED(hr = pTransform->SetOutputType(0, pFlipped, 0)))
+        return ReportFailure(hr, "the transform refused the output type in the other row order");
+    return S_OK;
+}
+}
+
 int RunSessionMode(const CHostOptions& options)
 {
     if (options.PlaysVideoFile()) return RunFileSessionMode(options);
     CFrameSource source;
     std::string why;
     HRESULT hr = source.Open(options, &why);
-    if (FAILED(hr)) return ReportMessage(why), 1;
-    if (!options.outDir.empty() && FAILED(PrepareOutputFolder(options.outDir))) return 1;
-    ComPtr<IMFMediaType> pType;
-    if (FAILED(hr = CreateFrameMediaType(source, pType.put()))) return ReportFailure(hr, "building the media type failed"), 1;
+    if (FAILED(hr)) return ReportMessage(why), kExitFailure;
+    if (!options.outDir.empty() && FAILED(PrepareOutputFolder(options.outDir))) return kExitFailure;
+    ComPtr<IMFMediaType> pType, pSinkType;
+    if (FAILED(hr = CreateFrameMediaType(source, pType.put())))
+        return ReportFailure(hr, "building the media type failed"), kExitFailure;
+    if (FAILED(MakeSinkType(pType.Get(), options.bFlip, pSinkType.put()))) return kExitFailure;
 
     CTransformLoader loader;
     ComPtr<IMFTransform> pTransform;
     hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, pTransform.put())
                                              : loader.CreateRegistered(options.Route(), *source.Format().pSubtype, pTransform.put());
-    if (FAILED(hr)) return 1;
+    if (FAILED(hr)) return kExitFailure;
+    if (options.bFlip && !CMediaFile::LoaderAddsConverters()
+        && FAILED(SetFlippingTypes(pTransform.Get(), pType.Get(), pSinkType.Get())))
+        return kExitFailure;
 
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;
-    if (FAILED(CreateHostCallback(options, source, pCallback.put()))) return 1;
+    if (FAILED(CreateHostCallback(options, source, pCallback.put()))) return kExitFailure;
     // Bound on this thread, which pumps messages while the session runs.
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
-        return 1;
+        return kExitFailure;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
 
     std::printf("mfhost: %ux%u %s, %s, %u %s frames, callback: %s\n", source.Width(), source.Height(),
@@ -62,30 +88,45 @@ int RunSessionMode(const CHostOptions& options)
     progress.Start(source.FrameCount(), CProgressLine::StderrIsTerminal());
 
     CSessionFrames frames(source, progress);
-    // The pixel check reads the inputs again, on the sink's thread.
+    // The topology holds the transform through a tap that notes what goes in.
+    CInputTimeline timeline;
+    ComPtr<CTransformTap> pTap;
+    CTransformTap* pTapMade = nullptr;
+    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade)))
+        return ReportFailure(hr, "making the transform's tap failed"), kExitFailure;
+    pTap.Attach(pTapMade);
+    // The pixel check reads the inputs again, on the writer's thread.
     CFrameSource inputs;
     const bool bCheck = !pCallback && SUCCEEDED(inputs.Open(options, &why));
-    CGrabbedFrames grabbed(pTransform.Get(), output, source.Palette(), bCheck ? &inputs : nullptr);
+    CGrabbedFrames grabbed(pTransform.Get(), pSinkType.Get(), &timeline, output, source.Palette(),
+                           bCheck ? &inputs : nullptr);
+    if (FAILED(grabbed.Start())) return kExitFailure;
     ComPtr<CSampleGrabberCallback> pGrabber;
     CSampleGrabberCallback* pCreated = nullptr;
-    if (FAILED(hr = CSampleGrabberCallback::Create(&grabbed, &pCreated))) return ReportFailure(hr, "making the grabber callback failed"), 1;
+    if (FAILED(hr = CSampleGrabberCallback::Create(&grabbed, &pCreated)))
+        return ReportFailure(hr, "making the grabber callback failed"), kExitFailure;
     pGrabber.Attach(pCreated);
     ComPtr<IMFActivate> pSink;
-    if (FAILED(MakeSink(pType.Get(), options.bFlip, pGrabber.Get(), pSink.put()))) return 1;
+    if (FAILED(MakeSink(pSinkType.Get(), pGrabber.Get(), pSink.put()))) return kExitFailure;
     ComPtr<CFrameMediaSource> pSource;
     CFrameMediaSource* pMade = nullptr;
     if (FAILED(hr = CFrameMediaSource::Create(pType.Get(), &frames, source.FrameCount(), kFrameDuration, &pMade)))
-        return ReportFailure(hr, "making the media source failed"), 1;
+        return ReportFailure(hr, "making the media source failed"), kExitFailure;
     pSource.Attach(pMade);
 
     SessionJob job;
     CFrameMediaSource* pRaw = pSource.Get();
-    IMFTransform* pRawTransform = pTransform.Get();
+    IMFTransform* pRawTransform = pTap.Get();
     IMFActivate* pRawSink = pSink.Get();
-    job.run = [pRaw, pRawTransform, pRawSink](CSessionReport* pReport) {
-        CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, [pRaw]() { pRaw->NudgeIfStalled(kStallMs); });
+    CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
+    job.run = [pRaw, pRawTransform, pRawSink, pRawGrabber](CSessionReport* pReport) {
+        SessionWatch watch;
+        watch.framesAtSink = [pRawGrabber]() { return pRawGrabber->Delivered(); };
+        watch.onIdle = [pRaw]() { pRaw->NudgeIfStalled(kStallMs); };
+        CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, watch);
     };
-    if (FAILED(RunSessionJob(&job))) return 1;
+    if (FAILED(RunSessionJob(&job))) return kExitFailure;
+    const HRESULT hrWritten = grabbed.Finish();
     progress.Finish();
 
     if (pCallback)
@@ -93,30 +134,30 @@ int RunSessionMode(const CHostOptions& options)
         UnbindCallback(pTransform.Get());
         PumpPending();
     }
-    stats.framesIn = frames.Provided();
-    stats.withheld = stats.framesIn > stats.framesOut ? stats.framesIn - stats.framesOut : 0;
-    const bool bRan = SUCCEEDED(job.report.hrStatus) && SUCCEEDED(pGrabber->FirstFailure());
+    CountSessionFrames(frames.Provided(), pTap->Accepted(), pCallback.Get(), &stats);
+    stats.notMade = frames.NotMade();
+    const bool bRan = SUCCEEDED(job.report.hrStatus) && SUCCEEDED(pGrabber->FirstFailure()) && SUCCEEDED(hrWritten)
+                      && frames.Failure().empty();
     const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
     PrintSession(job, grabbed, stats.framesOut, pSource->UnaskedFrames(), pSource->UnaskedWaitMs(), kStallMs);
     if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     std::fflush(stdout);
 
-    if (!frames.Failure().empty()) ReportMessage(frames.Failure());
-    if (FAILED(job.report.hrStatus)) ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
+    if (frames.FailureCode() == E_OUTOFMEMORY)
+        ReportFailure(E_OUTOFMEMORY, OutOfMemoryMessage(options));
+    else if (!frames.Failure().empty())
+        ReportFailure(frames.FailureCode(), frames.Failure());
+    else if (FAILED(job.report.hrStatus))
+        ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
     if (FAILED(pGrabber->FirstFailure())) ReportFailure(pGrabber->FirstFailure(), "handling a frame at the sink failed");
 
     pSink.Reset();
     pSource.Reset();
+    pTap.Reset();
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());
-    if (!bRan || FAILED(hrSheet)) return 1;
-    if (stats.passthroughDiffer)
-    {
-        ReportMessage("with no callback bound, " + std::to_string(stats.passthroughDiffer)
-                      + " output frames differ from their input");
-        return 3;
-    }
-    return 0;
+    if (!bRan || FAILED(hrSheet)) return kExitFailure;
+    return SessionExitCode(stats);
 }

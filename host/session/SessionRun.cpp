@@ -1,5 +1,6 @@
 #include "SessionRun.h"
 
+#include "ExitCodes.h"
 #include "HostReport.h"
 #include "RunSupport.h"
 
@@ -30,7 +31,7 @@ DWORD WINAPI SessionThread(void* pParameter)
 }
 }
 
-HRESULT MakeSink(IMFMediaType* pSourceType, bool bFlip, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink)
+HRESULT MakeSinkType(IMFMediaType* pSourceType, bool bFlip, IMFMediaType** ppType)
 {
     ComPtr<IMFMediaType> pType;
     HRESULT hr = MFCreateMediaType(pType.put());
@@ -38,8 +39,15 @@ HRESULT MakeSink(IMFMediaType* pSourceType, bool bFlip, IMFSampleGrabberSinkCall
     UINT32 stride = 0;
     if (SUCCEEDED(hr) && bFlip && SUCCEEDED(pType->GetUINT32(MF_MT_DEFAULT_STRIDE, &stride)))
         hr = pType->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<UINT32>(-static_cast<INT32>(stride)));
+    if (FAILED(hr)) return ReportFailure(hr, "building the sink's type failed");
+    *ppType = pType.Detach();
+    return S_OK;
+}
+
+HRESULT MakeSink(IMFMediaType* pType, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink)
+{
     ComPtr<IMFActivate> pSink;
-    if (SUCCEEDED(hr)) hr = MFCreateSampleGrabberSinkActivate(pType.Get(), pCallback, pSink.put());
+    HRESULT hr = MFCreateSampleGrabberSinkActivate(pType, pCallback, pSink.put());
     // Frames go as fast as they come, not at the presentation clock's pace.
     if (SUCCEEDED(hr)) hr = pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE);
     if (FAILED(hr)) return ReportFailure(hr, "making the sample grabber sink failed");
@@ -55,6 +63,37 @@ HRESULT RunSessionJob(SessionJob* pJob)
     WaitForSingleObject(hThread, INFINITE);
     CloseHandle(hThread);
     return S_OK;
+}
+
+void CountSessionFrames(UINT32 made, UINT32 accepted, const CHostCallback* pCallback, CStreamStats* pStats)
+{
+    pStats->framesIn = accepted;
+    // A frame the transform took without asking the callback is one it skipped.
+    const UINT32 calls = pCallback ? static_cast<UINT32>(pCallback->GetCounts().calls) : accepted;
+    const UINT32 dropped = pCallback ? static_cast<UINT32>(pCallback->GetCounts().dropped) : 0;
+    const UINT32 skipped = accepted > calls ? accepted - calls : 0;
+    pStats->withheld = dropped + skipped;
+    // Every call that did not drop its frame hands one on.
+    const UINT32 passedOn = calls > dropped ? calls - dropped : 0;
+    pStats->lostAfterTransform = passedOn > pStats->framesOut ? passedOn - pStats->framesOut : 0;
+    pStats->lostBeforeTransform = made > accepted ? made - accepted : 0;
+}
+
+int SessionExitCode(const CStreamStats& stats)
+{
+    if (stats.lostBeforeTransform || stats.lostAfterTransform)
+    {
+        ReportMessage(std::to_string(stats.lostBeforeTransform + stats.lostAfterTransform)
+                      + " frames never reached the sink (see \"lost:\" above)");
+        return kExitFramesLost;
+    }
+    if (stats.passthroughDiffer)
+    {
+        ReportMessage("with no callback bound, " + std::to_string(stats.passthroughDiffer)
+                      + " output frames differ from their input");
+        return kExitFramesDiffer;
+    }
+    return kExitSuccess;
 }
 
 void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 framesOut, UINT32 unasked,

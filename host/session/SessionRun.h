@@ -5,6 +5,8 @@
 
 #include "GrabbedFrames.h"
 #include "SessionReport.h"
+#include "HostCallback.h"
+#include "StreamStats.h"
 
 #include <windows.h>
 #include <mfidl.h>
@@ -15,8 +17,10 @@
 // unasked by the host's own source.
 const DWORD kStallMs = 250;
 
-// The sample grabber sink for frames of pType; bFlip asks it for the other row order.
-HRESULT MakeSink(IMFMediaType* pType, bool bFlip, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink);
+// What the sink asks for: pSourceType, in the other row order with bFlip.
+HRESULT MakeSinkType(IMFMediaType* pSourceType, bool bFlip, IMFMediaType** ppType);
+// The sample grabber sink for frames of pType.
+HRESULT MakeSink(IMFMediaType* pType, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink);
 
 struct SessionJob
 {
@@ -28,6 +32,14 @@ struct SessionJob
 
 // Blocks until the job has run; this thread pumps messages meanwhile.
 HRESULT RunSessionJob(SessionJob* pJob);
+
+// What went where, for the summary: made (0 when the source is the file's
+// own and sends what it has), taken by the transform (the tap's count), the
+// callback's calls and answers; stats->framesOut must be set.
+void CountSessionFrames(UINT32 made, UINT32 accepted, const CHostCallback* pCallback, CStreamStats* pStats);
+// The exit code for a session that ran: frames lost on the way, or with no
+// callback bound frames that differ from their input; each said on stderr.
+int SessionExitCode(const CStreamStats& stats);
 
 // unasked: frames the host's own source sent unasked after stallMs of quiet,
 // unaskedWaitMs the quiet before them in all (left out of the rate).

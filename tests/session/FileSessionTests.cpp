@@ -236,7 +236,6 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     {
         ComPtr<IMFMediaType> pType;
         ASSERT_EQ(S_OK, decoded.Open(pFile.Get(), pType.put()));
-        ASSERT_EQ(kFrames, decoded.FrameCount());
         CFrameMediaSource* pMade = nullptr;
         ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &decoded, kFrames, kDuration, &pMade));
         pSource.Attach(pMade);
@@ -255,7 +254,9 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
                                                         pSink.Get(), pTopology.put()));
     }
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
-    CMediaSessionRunner::RunTopology(pTopology.Get(), pSource.Get(), pSink.Get(), &pRun->report, nullptr, quietMs);
+    SessionWatch watch;
+    watch.stallMs = quietMs;
+    CMediaSessionRunner::RunTopology(pTopology.Get(), pSource.Get(), pSink.Get(), &pRun->report, watch);
     if (pSource.Get() != pFile.Get()) pFile->Shutdown();
     EXPECT_EQ(S_OK, pGrabber->FirstFailure());
 

@@ -10,6 +10,7 @@
 #include <mferror.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -196,13 +197,26 @@ TEST_F(FrameMediaSourceTest, GivesTheNextFrameUnaskedOnlyToASessionThatStoppedAs
     EXPECT_EQ(1u, m_pSource->UnaskedFrames());
 }
 
-TEST_F(FrameMediaSourceTest, AFrameThatCannotBeMadeFailsTheRequest)
+// The session hears of it at once, rather than waiting for a frame that never comes.
+TEST_F(FrameMediaSourceTest, AFrameThatCannotBeMadeEndsTheStreamWithTheFailure)
 {
-    m_frames.failAt = 0;
+    m_frames.failAt = 1;
     ComPtr<IMFMediaStream> pStream = Start(Empty());
     Drain(pStream.Get());
-    EXPECT_EQ(E_OUTOFMEMORY, pStream->RequestSample(nullptr));
-    EXPECT_TRUE(Drain(pStream.Get()).empty());
+    EXPECT_EQ(S_OK, pStream->RequestSample(nullptr));
+    EXPECT_EQ(S_OK, pStream->RequestSample(nullptr));
+    std::vector<std::pair<MediaEventType, HRESULT>> events;
+    for (ComPtr<IMFMediaEvent> pEvent; SUCCEEDED(pStream->GetEvent(MF_EVENT_FLAG_NO_WAIT, pEvent.put()));)
+    {
+        MediaEventType type = MEUnknown;
+        HRESULT hrStatus = S_OK;
+        pEvent->GetType(&type);
+        pEvent->GetStatus(&hrStatus);
+        events.emplace_back(type, hrStatus);
+    }
+    EXPECT_EQ((std::vector<std::pair<MediaEventType, HRESULT>>{ { MEMediaSample, S_OK }, { MEError, E_OUTOFMEMORY } }),
+              events);
+    EXPECT_EQ(MF_E_END_OF_STREAM, pStream->RequestSample(nullptr));
 }
 
 TEST_F(FrameMediaSourceTest, AfterShutdownEveryCallFails)

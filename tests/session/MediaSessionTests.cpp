@@ -91,8 +91,10 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
 
     CFrameMediaSource* pRaw = pSource.Get();
-    CMediaSessionRunner::Run(pRaw, pTransform.Get(), pSink.Get(), &pRun->report,
-                             [pRaw]() { pRaw->NudgeIfStalled(100); }, 10000);
+    SessionWatch watch;
+    watch.onIdle = [pRaw]() { pRaw->NudgeIfStalled(100); };
+    watch.stallMs = 10000;
+    CMediaSessionRunner::Run(pRaw, pTransform.Get(), pSink.Get(), &pRun->report, watch);
     pRun->grabbed = list.grabbed;
     pRun->bad = list.bad;
     pRun->unasked = pSource->UnaskedFrames();

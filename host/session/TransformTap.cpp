@@ -1,0 +1,161 @@
+#include "TransformTap.h"
+
+#include <new>
+
+HRESULT CTransformTap::Create(IMFTransform* pInner, CInputTimeline* pTimeline, CTransformTap** ppTap)
+{
+    if (!ppTap) return E_POINTER;
+    *ppTap = nullptr;
+    if (!pInner || !pTimeline) return E_INVALIDARG;
+    *ppTap = new (std::nothrow) CTransformTap(pInner, pTimeline);
+    return *ppTap ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CTransformTap::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    // Only what a topology asks of a synchronous transform: nothing else of
+    // the transform's is handed out under another identity.
+    if (riid != IID_IUnknown && riid != IID_IMFTransform) return E_NOINTERFACE;
+    *ppv = static_cast<IMFTransform*>(this);
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CTransformTap::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+STDMETHODIMP_(ULONG) CTransformTap::Release()
+{
+    LONG count = InterlockedDecrement(&m_cRef);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+STDMETHODIMP CTransformTap::GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
+                                            DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum)
+{
+    return m_pInner->GetStreamLimits(pdwInputMinimum, pdwInputMaximum, pdwOutputMinimum, pdwOutputMaximum);
+}
+
+STDMETHODIMP CTransformTap::GetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams)
+{
+    return m_pInner->GetStreamCount(pcInputStreams, pcOutputStreams);
+}
+
+STDMETHODIMP CTransformTap::GetStreamIDs(DWORD dwInputIDArraySize, DWORD* pdwInputIDs, DWORD dwOutputIDArraySize,
+                                         DWORD* pdwOutputIDs)
+{
+    return m_pInner->GetStreamIDs(dwInputIDArraySize, pdwInputIDs, dwOutputIDArraySize, pdwOutputIDs);
+}
+
+STDMETHODIMP CTransformTap::GetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo)
+{
+    return m_pInner->GetInputStreamInfo(dwInputStreamID, pStreamInfo);
+}
+
+STDMETHODIMP CTransformTap::GetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo)
+{
+    return m_pInner->GetOutputStreamInfo(dwOutputStreamID, pStreamInfo);
+}
+
+STDMETHODIMP CTransformTap::GetAttributes(IMFAttributes** pAttributes)
+{
+    return m_pInner->GetAttributes(pAttributes);
+}
+
+STDMETHODIMP CTransformTap::GetInputStreamAttributes(DWORD dwInputStreamID, IMFAttributes** pAttributes)
+{
+    return m_pInner->GetInputStreamAttributes(dwInputStreamID, pAttributes);
+}
+
+STDMETHODIMP CTransformTap::GetOutputStreamAttributes(DWORD dwOutputStreamID, IMFAttributes** pAttributes)
+{
+    return m_pInner->GetOutputStreamAttributes(dwOutputStreamID, pAttributes);
+}
+
+STDMETHODIMP CTransformTap::DeleteInputStream(DWORD dwStreamID)
+{
+    return m_pInner->DeleteInputStream(dwStreamID);
+}
+
+STDMETHODIMP CTransformTap::AddInputStreams(DWORD cStreams, DWORD* adwStreamIDs)
+{
+    return m_pInner->AddInputStreams(cStreams, adwStreamIDs);
+}
+
+STDMETHODIMP CTransformTap::GetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
+{
+    return m_pInner->GetInputAvailableType(dwInputStreamID, dwTypeIndex, ppType);
+}
+
+STDMETHODIMP CTransformTap::GetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
+{
+    return m_pInner->GetOutputAvailableType(dwOutputStreamID, dwTypeIndex, ppType);
+}
+
+STDMETHODIMP CTransformTap::SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags)
+{
+    return m_pInner->SetInputType(dwInputStreamID, pType, dwFlags);
+}
+
+STDMETHODIMP CTransformTap::SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags)
+{
+    return m_pInner->SetOutputType(dwOutputStreamID, pType, dwFlags);
+}
+
+STDMETHODIMP CTransformTap::GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType)
+{
+    return m_pInner->GetInputCurrentType(dwInputStreamID, ppType);
+}
+
+STDMETHODIMP CTransformTap::GetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType)
+{
+    return m_pInner->GetOutputCurrentType(dwOutputStreamID, ppType);
+}
+
+STDMETHODIMP CTransformTap::GetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags)
+{
+    return m_pInner->GetInputStatus(dwInputStreamID, pdwFlags);
+}
+
+STDMETHODIMP CTransformTap::GetOutputStatus(DWORD* pdwFlags)
+{
+    return m_pInner->GetOutputStatus(pdwFlags);
+}
+
+STDMETHODIMP CTransformTap::SetOutputBounds(LONGLONG hnsLowerBound, LONGLONG hnsUpperBound)
+{
+    return m_pInner->SetOutputBounds(hnsLowerBound, hnsUpperBound);
+}
+
+STDMETHODIMP CTransformTap::ProcessEvent(DWORD dwInputStreamID, IMFMediaEvent* pEvent)
+{
+    return m_pInner->ProcessEvent(dwInputStreamID, pEvent);
+}
+
+STDMETHODIMP CTransformTap::ProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR ulParam)
+{
+    return m_pInner->ProcessMessage(eMessage, ulParam);
+}
+
+STDMETHODIMP CTransformTap::ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags)
+{
+    // The time is read before the call: the transform may hand the sample on.
+    LONGLONG time = 0;
+    const bool bTimed = pSample && SUCCEEDED(pSample->GetSampleTime(&time));
+    HRESULT hr = m_pInner->ProcessInput(dwInputStreamID, pSample, dwFlags);
+    if (hr != S_OK) return hr;
+    InterlockedIncrement(&m_accepted);
+    if (bTimed) m_pTimeline->Add(time);
+    return hr;
+}
+
+STDMETHODIMP CTransformTap::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
+                                          MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
+{
+    return m_pInner->ProcessOutput(dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
+}

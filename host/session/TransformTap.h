@@ -1,0 +1,64 @@
+#pragma once
+// The transform as the session's topology holds it in the host: every call
+// goes straight to the transform, and each input sample it accepts is noted
+// (its time in the timeline, and the count), so that what went into the
+// transform is known without any guess at the file's frame rate.
+
+#include "InputTimeline.h"
+
+#include <mftransform.h>
+
+class CTransformTap : public IMFTransform
+{
+public:
+    // pTimeline must outlive the tap. One reference for the caller.
+    static HRESULT Create(IMFTransform* pInner, CInputTimeline* pTimeline, CTransformTap** ppTap);
+
+    // Samples the transform accepted; from any thread.
+    UINT32 Accepted() const { return static_cast<UINT32>(m_accepted); }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IMFTransform
+    STDMETHODIMP GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum, DWORD* pdwOutputMinimum,
+                                 DWORD* pdwOutputMaximum) override;
+    STDMETHODIMP GetStreamCount(DWORD* pcInputStreams, DWORD* pcOutputStreams) override;
+    STDMETHODIMP GetStreamIDs(DWORD dwInputIDArraySize, DWORD* pdwInputIDs, DWORD dwOutputIDArraySize,
+                              DWORD* pdwOutputIDs) override;
+    STDMETHODIMP GetInputStreamInfo(DWORD dwInputStreamID, MFT_INPUT_STREAM_INFO* pStreamInfo) override;
+    STDMETHODIMP GetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_STREAM_INFO* pStreamInfo) override;
+    STDMETHODIMP GetAttributes(IMFAttributes** pAttributes) override;
+    STDMETHODIMP GetInputStreamAttributes(DWORD dwInputStreamID, IMFAttributes** pAttributes) override;
+    STDMETHODIMP GetOutputStreamAttributes(DWORD dwOutputStreamID, IMFAttributes** pAttributes) override;
+    STDMETHODIMP DeleteInputStream(DWORD dwStreamID) override;
+    STDMETHODIMP AddInputStreams(DWORD cStreams, DWORD* adwStreamIDs) override;
+    STDMETHODIMP GetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType) override;
+    STDMETHODIMP GetOutputAvailableType(DWORD dwOutputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType) override;
+    STDMETHODIMP SetInputType(DWORD dwInputStreamID, IMFMediaType* pType, DWORD dwFlags) override;
+    STDMETHODIMP SetOutputType(DWORD dwOutputStreamID, IMFMediaType* pType, DWORD dwFlags) override;
+    STDMETHODIMP GetInputCurrentType(DWORD dwInputStreamID, IMFMediaType** ppType) override;
+    STDMETHODIMP GetOutputCurrentType(DWORD dwOutputStreamID, IMFMediaType** ppType) override;
+    STDMETHODIMP GetInputStatus(DWORD dwInputStreamID, DWORD* pdwFlags) override;
+    STDMETHODIMP GetOutputStatus(DWORD* pdwFlags) override;
+    STDMETHODIMP SetOutputBounds(LONGLONG hnsLowerBound, LONGLONG hnsUpperBound) override;
+    STDMETHODIMP ProcessEvent(DWORD dwInputStreamID, IMFMediaEvent* pEvent) override;
+    STDMETHODIMP ProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR ulParam) override;
+    STDMETHODIMP ProcessInput(DWORD dwInputStreamID, IMFSample* pSample, DWORD dwFlags) override;
+    STDMETHODIMP ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount, MFT_OUTPUT_DATA_BUFFER* pOutputSamples,
+                               DWORD* pdwStatus) override;
+
+private:
+    CTransformTap(IMFTransform* pInner, CInputTimeline* pTimeline) : m_pInner(pInner), m_pTimeline(pTimeline)
+    {
+        m_pInner->AddRef();
+    }
+    virtual ~CTransformTap() { m_pInner->Release(); }
+
+    LONG m_cRef = 1;
+    IMFTransform* const m_pInner;
+    CInputTimeline* const m_pTimeline;
+    volatile LONG m_accepted = 0;
+};
