@@ -31,7 +31,7 @@ timing_clip() {
   local name="$1" source="$2"; shift 2
   ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "$source" "$@" "$OUT/timing/$name"
 }
-h264=(-c:v libx264 -pix_fmt yuv420p -crf 23)
+h264=(-c:v libx264 -pix_fmt yuv420p -profile:v main -crf 23)
 timing_clip r25.mp4 testsrc=size=160x120:rate=25 -frames:v 30 "${h264[@]}" -bf 0
 timing_clip r60.mp4 testsrc=size=160x120:rate=60 -frames:v 30 "${h264[@]}" -bf 0
 # ffmpeg's default H.264: B-frames, so the decoder reorders.

@@ -47,6 +47,27 @@ public:
         return bGot;
     }
 
+    enum class Take
+    {
+        Got,
+        Empty,     // none yet
+        Finished,  // none, and none will come
+    };
+    // Takes the next item without waiting.
+    Take TryPop(T* pItem)
+    {
+        AcquireSRWLockExclusive(&m_lock);
+        const Take result = !m_items.empty() ? Take::Got : m_bFinished ? Take::Finished : Take::Empty;
+        if (result == Take::Got)
+        {
+            *pItem = std::move(m_items.front());
+            m_items.pop_front();
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+        if (result == Take::Got) WakeConditionVariable(&m_notFull);
+        return result;
+    }
+
     // The maker: nothing more comes.
     void Finish()
     {

@@ -148,8 +148,12 @@ HRESULT CDecodedFrames::MakeSample(UINT32 index, IMFSample** ppSample)
     if (!ppSample) return E_POINTER;
     // The source asks in order, from the first frame on.
     if (!m_hThread || index != m_nextIndex) return MF_E_INVALIDREQUEST;
+    // Waiting here would hold the session's work queue, which the reader
+    // needs to decode (Wine 8): the source asks again instead.
     ComPtr<IMFSample> pSample;
-    if (!m_ahead.Pop(std::addressof(pSample)))
+    const auto take = m_ahead.TryPop(std::addressof(pSample));
+    if (take == CBoundedQueue<ComPtr<IMFSample>>::Take::Empty) return E_PENDING;
+    if (take == CBoundedQueue<ComPtr<IMFSample>>::Take::Finished)
     {
         const HRESULT hr = Failure();
         return FAILED(hr) ? hr : MF_E_END_OF_STREAM;

@@ -5,8 +5,8 @@
 // is the chain an application builds itself where the topology loader
 // cannot add the converter (Wine 8). A thread of its own decodes a few
 // frames ahead of the session (a reader called from inside the session's
-// work queue waits for good on Wine 8), so memory stays bounded whatever
-// the file's length and size.
+// work queue, or while a thread of it waits, waits for good on Wine 8), so
+// memory stays bounded whatever the file's length and size.
 
 #include "BoundedQueue.h"
 #include "ISampleProvider.h"
@@ -32,8 +32,8 @@ public:
     // Stops decoding (MakeSample fails from then on); the destructor does it too.
     void Close();
 
-    // The frames in order from 0: waits for the decoder; MF_E_END_OF_STREAM
-    // after the last one, the decoder's failure when it failed.
+    // The frames in order from 0: E_PENDING while the decoder is behind,
+    // MF_E_END_OF_STREAM after the last one, the decoder's failure when it failed.
     HRESULT MakeSample(UINT32 index, IMFSample** ppSample) override;
 
     // "source reader (I420) -> video processor (RGB32 top-down)", once open.

@@ -87,7 +87,9 @@ void Play(FilePlayback* pPlay, IMFTransform* pTransform, IMFActivate* pSink, con
     if (CFrameMediaSource* pFrames = pPlay->pFrames.Get())
     {
         SessionWatch nudging = watch;
-        nudging.onIdle = [pFrames]() { pFrames->NudgeIfStalled(kStallMs); };
+        nudging.onIdle = [pFrames]() {
+            if (!pFrames->DeliverPending()) pFrames->NudgeIfStalled(kStallMs);
+        };
         CMediaSessionRunner::Run(pFrames, pTransform, pSink, pReport, nudging);
         pPlay->decoded.Close();
         pPlay->pFile->Shutdown();

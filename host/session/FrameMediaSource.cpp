@@ -155,6 +155,18 @@ void CFrameMediaSource::OnStreamEnded()
     m_pQueue->QueueEventParamVar(MEEndOfPresentation, GUID_NULL, S_OK, nullptr);
 }
 
+bool CFrameMediaSource::DeliverPending()
+{
+    ComPtr<CFrameMediaStream> pStream;
+    {
+        CAutoLock lock(m_cs);
+        if (FAILED(CheckOpen())) return false;
+        pStream = m_pStream;
+    }
+    // Outside the source's lock: the stream may call OnStreamEnded.
+    return pStream->DeliverPending();
+}
+
 bool CFrameMediaSource::NudgeIfStalled(DWORD minQuietMs)
 {
     ComPtr<CFrameMediaStream> pStream;

@@ -23,7 +23,8 @@ public:
     // The stream tells the source that its last frame went out.
     void OnStreamEnded() override;
 
-    // See CFrameMediaStream::NudgeIfStalled; from any thread.
+    // See CFrameMediaStream::DeliverPending and NudgeIfStalled; from any thread.
+    bool DeliverPending();
     bool NudgeIfStalled(DWORD minQuietMs);
     UINT32 UnaskedFrames();
     DWORD UnaskedWaitMs();

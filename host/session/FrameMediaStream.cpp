@@ -82,7 +82,8 @@ STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
         if (!m_bStarted) return MF_E_MEDIA_SOURCE_WRONGSTATE;
         if (m_bEnded) return MF_E_END_OF_STREAM;
         NoteRequest();
-        if (FAILED(hr = DeliverNext(pToken, &bEnded))) return hr;
+        m_pending.push_back(ComPtr<IUnknown>(pToken));
+        if (FAILED(hr = DeliverQueued(&bEnded))) return hr;
         if (bEnded) pSourceToTell = m_pSource;
     }
     // Outside the stream's lock: the source takes its own.
@@ -98,6 +99,19 @@ void CFrameMediaStream::NoteRequest()
     m_lastRequestTick = now;
 }
 
+HRESULT CFrameMediaStream::DeliverQueued(bool* pbEnded)
+{
+    while (!m_pending.empty() && !m_bEnded)
+    {
+        const HRESULT hr = DeliverNext(m_pending.front().Get(), pbEnded);
+        // The provider is behind: the requests wait for DeliverPending.
+        if (hr == E_PENDING) return S_OK;
+        if (FAILED(hr)) return hr;
+        m_pending.pop_front();
+    }
+    return S_OK;
+}
+
 HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
 {
     HRESULT hr = S_OK;
@@ -105,6 +119,7 @@ HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
     // A provider that knows no count ends the stream by itself.
     if (m_nextFrame < m_frameCount && (hr = m_pProvider->MakeSample(m_nextFrame, pSample.put())) != MF_E_END_OF_STREAM)
     {
+        if (hr == E_PENDING) return hr;
         // A frame that cannot be made ends the stream with the failure, so
         // that the session stops at once instead of waiting for the frame.
         if (FAILED(hr))
@@ -128,20 +143,40 @@ HRESULT CFrameMediaStream::DeliverNext(IUnknown* pToken, bool* pbEnded)
     return S_OK;
 }
 
+bool CFrameMediaStream::DeliverPending()
+{
+    bool bEnded = false;
+    ComPtr<IFrameStreamOwner> pSourceToTell;
+    {
+        CAutoLock lock(m_cs);
+        if (m_bShutdown || !m_bStarted || m_bEnded || m_pending.empty()) return false;
+        const size_t before = m_pending.size();
+        if (FAILED(DeliverQueued(&bEnded))) return false;
+        if (m_pending.size() == before && !m_bEnded) return false;
+        // The session's quiet counts from the answer, not from the request.
+        m_lastRequestTick = GetTickCount();
+        if (bEnded) pSourceToTell = m_pSource;
+    }
+    if (pSourceToTell) pSourceToTell->OnStreamEnded();
+    return true;
+}
+
 bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
 {
     bool bEnded = false;
     ComPtr<IFrameStreamOwner> pSourceToTell;
     {
         CAutoLock lock(m_cs);
-        if (m_bShutdown || !m_bStarted || m_bEnded || !m_bAnyRequest) return false;
+        // Requests still waiting for the provider are no stall of the session's.
+        if (m_bShutdown || !m_bStarted || m_bEnded || !m_bAnyRequest || !m_pending.empty()) return false;
         // Quiet for much longer than the pipeline ever took between two requests.
         const DWORD quietMs = GetTickCount() - m_lastRequestTick;
         if (quietMs < minQuietMs || quietMs < 2 * m_longestGapMs) return false;
         m_lastRequestTick = GetTickCount();
         ++m_unasked;
         m_unaskedWaitMs += quietMs;
-        if (FAILED(DeliverNext(nullptr, &bEnded))) return false;
+        m_pending.push_back(ComPtr<IUnknown>());
+        if (FAILED(DeliverQueued(&bEnded))) return false;
         if (bEnded) pSourceToTell = m_pSource;
     }
     if (pSourceToTell) pSourceToTell->OnStreamEnded();
@@ -192,6 +227,7 @@ HRESULT CFrameMediaStream::OnStop()
     m_bStarted = false;
     m_nextFrame = 0;
     m_bEnded = false;
+    m_pending.clear();
     return m_pQueue->QueueEventParamVar(MEStreamStopped, GUID_NULL, S_OK, nullptr);
 }
 
@@ -209,5 +245,6 @@ void CFrameMediaStream::OnShutdown()
     CAutoLock lock(m_cs);
     if (m_bShutdown) return;
     ShutdownQueue();
+    m_pending.clear();
     m_pSource.Reset();
 }

@@ -8,6 +8,8 @@
 
 #include "util/ComPtr.h"
 
+#include <deque>
+
 
 class CFrameMediaStream : public CMediaEventGenerator<IMFMediaStream>
 {
@@ -21,6 +23,11 @@ public:
     HRESULT OnStop();
     HRESULT OnPause();
     void OnShutdown();
+
+    // Answers the requests that came while the provider was behind (it
+    // answered E_PENDING); from any thread but the session's. True when
+    // any was answered.
+    bool DeliverPending();
 
     // A session that stops asking for frames although the stream has not
     // ended (Wine's, after the transform withheld a frame) gets the next frame
@@ -46,8 +53,11 @@ private:
                       UINT32 frameCount, LONGLONG frameDuration);
     virtual ~CFrameMediaStream() = default;
 
-    // Under the lock: the next frame, or the end of the stream after the last one.
+    // Under the lock: the next frame, or the end of the stream after the
+    // last one; E_PENDING when the provider is behind.
     HRESULT DeliverNext(IUnknown* pToken, bool* pbEnded);
+    // Under the lock: answers the waiting requests in order, as far as the provider can.
+    HRESULT DeliverQueued(bool* pbEnded);
     void NoteRequest();
 
     LONG m_cRef = 1;
@@ -58,6 +68,7 @@ private:
     const UINT32 m_frameCount;
     const LONGLONG m_frameDuration;
     UINT32 m_nextFrame = 0;
+    std::deque<ComPtr<IUnknown>> m_pending;  // the tokens of requests not answered yet
     bool m_bStarted = false;
     bool m_bEnded = false;
     bool m_bAnyRequest = false;

@@ -230,6 +230,7 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     pGrabber.Attach(pGrabberMade);
     ComPtr<IMFActivate> pSink;
     CDecodedFrames decoded;
+    ComPtr<CFrameMediaSource> pFrameSource;
     ComPtr<IMFMediaSource> pSource = pFile;
     ComPtr<IMFTopology> pTopology;
     if (LoaderCrashesAddingConverter())
@@ -238,7 +239,8 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
         ASSERT_EQ(S_OK, decoded.Open(pFile.Get(), pType.put()));
         CFrameMediaSource* pMade = nullptr;
         ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &decoded, kFrames, kDuration, &pMade));
-        pSource.Attach(pMade);
+        pFrameSource.Attach(pMade);
+        pSource = ComPtr<IMFMediaSource>(pFrameSource.Get());
         ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), pSink.put()));
         ASSERT_EQ(S_OK, CMediaSessionRunner::BuildTopology(pSource.Get(), pTransform.Get(), pSink.Get(), pTopology.put()));
         pRun->prefix = decoded.Describe() + " -> ";
@@ -256,6 +258,8 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
     SessionWatch watch;
     watch.stallMs = quietMs;
+    // The decoder runs ahead on a thread of its own; requests it is behind on wait.
+    if (CFrameMediaSource* pFrames = pFrameSource.Get()) watch.onIdle = [pFrames]() { pFrames->DeliverPending(); };
     CMediaSessionRunner::RunTopology(pTopology.Get(), pSource.Get(), pSink.Get(), &pRun->report, watch);
     if (pSource.Get() != pFile.Get()) pFile->Shutdown();
     EXPECT_EQ(S_OK, pGrabber->FirstFailure());
