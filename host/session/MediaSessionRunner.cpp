@@ -66,6 +66,33 @@ HRESULT CMediaSessionRunner::BuildTopology(IMFMediaSource* pSource, IMFTransform
     return BuildChain(pSource, pPresentation.Get(), pStream.Get(), &pTransform, 1, pSinkActivate, ppTopology);
 }
 
+HRESULT CMediaSessionRunner::BuildResolvedTopology(IMFMediaSource* pSource, IMFTransform* pTransform,
+                                                   IMFActivate* pSinkActivate, IMFTopology** ppTopology)
+{
+    if (!pSinkActivate || !ppTopology) return E_POINTER;
+    ComPtr<IMFMediaSink> pSink;
+    ComPtr<IMFStreamSink> pStreamSink;
+    HRESULT hr = pSinkActivate->ActivateObject(IID_IMFMediaSink, reinterpret_cast<void**>(pSink.put()));
+    if (SUCCEEDED(hr)) hr = pSink->GetStreamSinkByIndex(0, pStreamSink.put());
+    ComPtr<IMFTopology> pTopology;
+    if (SUCCEEDED(hr)) hr = BuildTopology(pSource, pTransform, pSinkActivate, pTopology.put());
+    if (FAILED(hr)) return hr;
+    // The output node is the last one; it takes the stream sink in place of the activate.
+    WORD count = 0;
+    if (FAILED(hr = pTopology->GetNodeCount(&count))) return hr;
+    for (WORD i = 0; i < count; ++i)
+    {
+        ComPtr<IMFTopologyNode> pNode;
+        MF_TOPOLOGY_TYPE type = MF_TOPOLOGY_MAX;
+        if (FAILED(hr = pTopology->GetNode(i, pNode.put()))) return hr;
+        if (SUCCEEDED(pNode->GetNodeType(&type)) && type == MF_TOPOLOGY_OUTPUT_NODE
+            && FAILED(hr = pNode->SetObject(pStreamSink.Get())))
+            return hr;
+    }
+    *ppTopology = pTopology.Detach();
+    return S_OK;
+}
+
 HRESULT CMediaSessionRunner::BuildChain(IMFMediaSource* pSource, IMFPresentationDescriptor* pPresentation,
                                         IMFStreamDescriptor* pStream, IMFTransform* const* ppTransforms,
                                         size_t transforms, IMFActivate* pSinkActivate, IMFTopology** ppTopology)
@@ -122,7 +149,8 @@ HRESULT CMediaSessionRunner::Run(IMFMediaSource* pSource, IMFTransform* pTransfo
 {
     if (!pReport) return E_POINTER;
     ComPtr<IMFTopology> pTopology;
-    HRESULT hr = BuildTopology(pSource, pTransform, pSinkActivate, pTopology.put());
+    HRESULT hr = watch.bResolved ? BuildResolvedTopology(pSource, pTransform, pSinkActivate, pTopology.put())
+                                 : BuildTopology(pSource, pTransform, pSinkActivate, pTopology.put());
     if (FAILED(hr)) return pReport->failedAt = "building the topology", pReport->hrStatus = hr;
     return RunTopology(pTopology.Get(), pSource, pSinkActivate, pReport, watch);
 }
@@ -139,7 +167,7 @@ HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource*
         return pReport->failedAt = "MFCreateMediaSession", pReport->hrStatus = hr;
 
     // The session runs its commands in order: the start waits for the topology.
-    hr = pSession->SetTopology(0, pTopology);
+    hr = pSession->SetTopology(watch.bResolved ? MFSESSION_SETTOPOLOGY_NORESOLUTION : 0, pTopology);
     PROPVARIANT start;
     PropVariantInit(&start);
     if (SUCCEEDED(hr)) hr = pSession->Start(&GUID_NULL, &start);

@@ -23,6 +23,9 @@ struct SessionWatch
     DWORD stallMs = 30000;
     // Runs on the calling thread whenever no event is waiting.
     std::function<void()> onIdle;
+    // The topology's types are all set and its output node holds the stream
+    // sink itself: the session plays it without the topology loader.
+    bool bResolved = false;
 };
 
 class CMediaSessionRunner
@@ -41,6 +44,11 @@ public:
     // Source node -> transform node -> output node, the one stream of the source.
     static HRESULT BuildTopology(IMFMediaSource* pSource, IMFTransform* pTransform, IMFActivate* pSinkActivate,
                                  IMFTopology** ppTopology);
+    // The same, resolved by the caller: the output node holds the sink's
+    // stream sink, and the types of source, transform and sink must already
+    // match (for SessionWatch::bResolved).
+    static HRESULT BuildResolvedTopology(IMFMediaSource* pSource, IMFTransform* pTransform,
+                                         IMFActivate* pSinkActivate, IMFTopology** ppTopology);
     // Source node of the given stream -> each transform in order -> output node.
     static HRESULT BuildChain(IMFMediaSource* pSource, IMFPresentationDescriptor* pPresentation,
                               IMFStreamDescriptor* pStream, IMFTransform* const* ppTransforms, size_t transforms,

@@ -34,8 +34,8 @@ namespace
 // that the loader connects it to the sink as it is.
 HRESULT SetFlippingTypes(IMFTransform* pTransform, IMFMediaType* pInput, IMFMediaType* pFlipped)
 {
-    std::printf("mfhost: platform fault: Wine 8's topology loader crashes adding the converter that --flip needs;\n"
-                "        the transform's own types turn the rows over instead\n");
+    std::printf("mfhost: platform fault: Wine 8's topology loader crashes resolving a topology whose sink wants the\n"
+                "        other row order; the transform turns the rows over itself, in a topology the host resolves\n");
     HRESULT hr = pTransform->SetInputType(0, pInput, 0);
     if (FAILED(hr)) return ReportFailure(hr, "the transform refused the input type");
     if (FAILED(hr = pTransform->SetOutputType(0, pFlipped, 0)))
@@ -119,8 +119,10 @@ int RunSessionMode(const CHostOptions& options)
     IMFTransform* pRawTransform = pTap.Get();
     IMFActivate* pRawSink = pSink.Get();
     CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
-    job.run = [pRaw, pRawTransform, pRawSink, pRawGrabber](CSessionReport* pReport) {
+    const bool bResolved = options.bFlip && !CMediaFile::LoaderAddsConverters();
+    job.run = [pRaw, pRawTransform, pRawSink, pRawGrabber, bResolved](CSessionReport* pReport) {
         SessionWatch watch;
+        watch.bResolved = bResolved;
         watch.framesAtSink = [pRawGrabber]() { return pRawGrabber->Delivered(); };
         watch.onIdle = [pRaw]() { pRaw->NudgeIfStalled(kStallMs); };
         CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, watch);
