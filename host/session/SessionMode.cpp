@@ -30,12 +30,26 @@
 namespace
 {
 // Where the loader cannot add the converter that turns the rows over (Wine
-// 8), the transform does it itself: its types are set before the session, so
-// that the loader connects it to the sink as it is.
+// 8's crashes; no platform converter takes 8-bit RGB), the transform does it
+// itself: its types are set before the session, in a topology the host
+// resolves, so that no loader is asked.
+bool TransformFlipsItself(const CHostOptions& options, const CFrameSource& source)
+{
+    if (!options.bFlip) return false;
+    if (!CMediaFile::LoaderAddsConverters())
+    {
+        std::printf("mfhost: platform fault: Wine 8's topology loader crashes resolving a topology whose sink wants the\n"
+                    "        other row order; the transform turns the rows over itself, in a topology the host resolves\n");
+        return true;
+    }
+    if (source.Format().bitCount != 8) return false;
+    std::printf("mfhost: the platform's converters take no 8-bit RGB; the transform turns the rows over itself,\n"
+                "        in a topology the host resolves\n");
+    return true;
+}
+
 HRESULT SetFlippingTypes(IMFTransform* pTransform, IMFMediaType* pInput, IMFMediaType* pFlipped)
 {
-    std::printf("mfhost: platform fault: Wine 8's topology loader crashes resolving a topology whose sink wants the\n"
-                "        other row order; the transform turns the rows over itself, in a topology the host resolves\n");
     HRESULT hr = pTransform->SetInputType(0, pInput, 0);
     if (FAILED(hr)) return ReportFailure(hr, "the transform refused the input type");
     if (FAILED(hr = pTransform->SetOutputType(0, pFlipped, 0)))
@@ -62,9 +76,8 @@ int RunSessionMode(const CHostOptions& options)
     hr = options.Route() == CreateRoute::Dll ? loader.LoadFromDll(options.dllPath, pTransform.put())
                                              : loader.CreateRegistered(options.Route(), *source.Format().pSubtype, pTransform.put());
     if (FAILED(hr)) return kExitFailure;
-    if (options.bFlip && !CMediaFile::LoaderAddsConverters()
-        && FAILED(SetFlippingTypes(pTransform.Get(), pType.Get(), pSinkType.Get())))
-        return kExitFailure;
+    const bool bResolved = TransformFlipsItself(options, source);
+    if (bResolved && FAILED(SetFlippingTypes(pTransform.Get(), pType.Get(), pSinkType.Get()))) return kExitFailure;
 
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;
@@ -119,7 +132,6 @@ int RunSessionMode(const CHostOptions& options)
     IMFTransform* pRawTransform = pTap.Get();
     IMFActivate* pRawSink = pSink.Get();
     CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
-    const bool bResolved = options.bFlip && !CMediaFile::LoaderAddsConverters();
     job.run = [pRaw, pRawTransform, pRawSink, pRawGrabber, bResolved](CSessionReport* pReport) {
         SessionWatch watch;
         watch.bResolved = bResolved;
