@@ -16,16 +16,22 @@ void CStreamStats::Print(const CHostCallback::Counts* pCallback, const std::stri
 {
     std::printf("frames in:        %u\n", framesIn);
     std::printf("frames out:       %u%s\n", framesOut, DescribeWritten().c_str());
+    const long skipped = skippedByTransform != 0xFFFFFFFF ? static_cast<long>(skippedByTransform)
+                         : pCallback                      ? static_cast<long>(withheld) - pCallback->dropped
+                                                          : 0;
     if (pCallback)
         std::printf("dropped:          %u (callback dropped %ld, skipped by the transform %ld)\n", withheld,
-                    pCallback->dropped, static_cast<long>(withheld) - pCallback->dropped);
+                    pCallback->dropped, skipped);
+    else if (skipped)
+        std::printf("dropped:          %u (skipped by the transform)\n", withheld);
     else
         std::printf("dropped:          %u\n", withheld);
     if (notMade) std::printf("not made:         %u frames the source could not make\n", notMade);
-    if (lostBeforeTransform || lostAfterTransform)
-        std::printf("lost:             %u (sent by the source, never taken by the transform %u; passed on by the\n"
-                    "                  transform, never at the sink %u)\n",
-                    lostBeforeTransform + lostAfterTransform, lostBeforeTransform, lostAfterTransform);
+    if (lostBeforeTransform || lostInTransform || lostAfterTransform)
+        std::printf("lost:             %u (sent by the source, never taken by the transform %u; taken, never\n"
+                    "                  handed on %u; handed on, never at the sink %u)\n",
+                    lostBeforeTransform + lostInTransform + lostAfterTransform, lostBeforeTransform,
+                    lostInTransform, lostAfterTransform);
     std::printf("repeated:         %ld\n", pCallback ? pCallback->repeated : 0L);
     std::printf("discontinuities:  %u", discontinuities);
     const size_t kListed = 16;

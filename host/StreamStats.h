@@ -21,7 +21,9 @@ public:
     // The session mode, where frames pass more hands than the transform's:
     UINT32 notMade = 0;           // frames the source could not make
     UINT32 lostBeforeTransform = 0;  // sent by the source, never taken by the transform
-    UINT32 lostAfterTransform = 0;   // passed on by the transform, never at the sink
+    UINT32 lostInTransform = 0;      // taken, never handed on nor withheld
+    UINT32 lostAfterTransform = 0;   // handed on by the transform, never at the sink
+    UINT32 skippedByTransform = 0xFFFFFFFF;  // withheld, not dropped by the callback; unset: withheld - dropped
     UINT32 discontinuities = 0;   // output samples marked MFSampleExtension_Discontinuity
     std::vector<UINT32> discontinuityFrames;  // their input frame numbers, from 1
     UINT32 timeMismatches = 0;    // outputs without their input's time and duration

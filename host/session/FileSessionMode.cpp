@@ -173,8 +173,9 @@ int RunFileSessionMode(const CHostOptions& options)
         UnbindCallback(pTransform.Get());
         PumpPending();
     }
+    const CTransformTap::Counts tap = pTap->GetCounts();
     // The file's own source sends what it has; a decoded one counts what it sent.
-    CountSessionFrames(play.pFrames ? play.decoded.Handed() : 0, pTap->Accepted(), pCallback.Get(), &stats);
+    CountSessionFrames(play.pFrames ? play.decoded.Handed() : 0, tap, pCallback.Get(), &stats);
     // The times are the file's own, not the generated frames' 30 per second grid.
     stats.timeMismatches = 0;
     const HRESULT hrDecoded = play.pFrames ? play.decoded.Failure() : S_OK;
@@ -196,6 +197,7 @@ int RunFileSessionMode(const CHostOptions& options)
     else if (FAILED(job.report.hrStatus))
         ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
     if (FAILED(pGrabber->FirstFailure())) ReportFailure(pGrabber->FirstFailure(), "handling a frame at the sink failed");
+    ReportOutputFailures(tap, options);
     pSink.Reset();
     play.pFrames.Reset();
     play.pFile.Reset();

@@ -148,7 +148,8 @@ int RunSessionMode(const CHostOptions& options)
         UnbindCallback(pTransform.Get());
         PumpPending();
     }
-    CountSessionFrames(frames.Provided(), pTap->Accepted(), pCallback.Get(), &stats);
+    const CTransformTap::Counts tap = pTap->GetCounts();
+    CountSessionFrames(frames.Provided(), tap, pCallback.Get(), &stats);
     stats.notMade = frames.NotMade();
     const bool bRan = SUCCEEDED(job.report.hrStatus) && SUCCEEDED(pGrabber->FirstFailure()) && SUCCEEDED(hrWritten)
                       && frames.Failure().empty();
@@ -165,6 +166,7 @@ int RunSessionMode(const CHostOptions& options)
     else if (FAILED(job.report.hrStatus))
         ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
     if (FAILED(pGrabber->FirstFailure())) ReportFailure(pGrabber->FirstFailure(), "handling a frame at the sink failed");
+    ReportOutputFailures(tap, options);
 
     pSink.Reset();
     pSource.Reset();

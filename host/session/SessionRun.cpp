@@ -65,26 +65,35 @@ HRESULT RunSessionJob(SessionJob* pJob)
     return S_OK;
 }
 
-void CountSessionFrames(UINT32 made, UINT32 accepted, const CHostCallback* pCallback, CStreamStats* pStats)
+void CountSessionFrames(UINT32 made, const CTransformTap::Counts& transform, const CHostCallback* pCallback,
+                        CStreamStats* pStats)
 {
-    pStats->framesIn = accepted;
-    // A frame the transform took without asking the callback is one it skipped.
-    const UINT32 calls = pCallback ? static_cast<UINT32>(pCallback->GetCounts().calls) : accepted;
+    pStats->framesIn = transform.accepted;
+    // Of the frames the transform withheld, those the callback did not drop it skipped.
     const UINT32 dropped = pCallback ? static_cast<UINT32>(pCallback->GetCounts().dropped) : 0;
-    const UINT32 skipped = accepted > calls ? accepted - calls : 0;
-    pStats->withheld = dropped + skipped;
-    // Every call that did not drop its frame hands one on.
-    const UINT32 passedOn = calls > dropped ? calls - dropped : 0;
-    pStats->lostAfterTransform = passedOn > pStats->framesOut ? passedOn - pStats->framesOut : 0;
-    pStats->lostBeforeTransform = made > accepted ? made - accepted : 0;
+    pStats->withheld = transform.withheld;
+    pStats->skippedByTransform = transform.withheld > dropped ? transform.withheld - dropped : 0;
+    pStats->lostBeforeTransform = made > transform.accepted ? made - transform.accepted : 0;
+    const UINT32 ended = transform.handedOn + transform.withheld;
+    pStats->lostInTransform = transform.accepted > ended ? transform.accepted - ended : 0;
+    pStats->lostAfterTransform = transform.handedOn > pStats->framesOut ? transform.handedOn - pStats->framesOut : 0;
+}
+
+void ReportOutputFailures(const CTransformTap::Counts& transform, const CHostOptions& options)
+{
+    if (!transform.outputFailures) return;
+    const HRESULT hr = transform.hrFirstOutputFailure;
+    const std::string times = transform.outputFailures > 1 ? std::to_string(transform.outputFailures) + " times" : "once";
+    ReportFailure(hr, "the transform's ProcessOutput failed " + times
+                          + (hr == E_OUTOFMEMORY ? ": " + OutOfMemoryMessage(options) : std::string()));
 }
 
 int SessionExitCode(const CStreamStats& stats)
 {
-    if (stats.lostBeforeTransform || stats.lostAfterTransform)
+    const UINT32 lost = stats.lostBeforeTransform + stats.lostInTransform + stats.lostAfterTransform;
+    if (lost)
     {
-        ReportMessage(std::to_string(stats.lostBeforeTransform + stats.lostAfterTransform)
-                      + " frames never reached the sink (see \"lost:\" above)");
+        ReportMessage(std::to_string(lost) + " frames never reached the sink (see \"lost:\" above)");
         return kExitFramesLost;
     }
     if (stats.passthroughDiffer)

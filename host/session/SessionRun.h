@@ -6,7 +6,9 @@
 #include "GrabbedFrames.h"
 #include "SessionReport.h"
 #include "HostCallback.h"
+#include "HostOptions.h"
 #include "StreamStats.h"
+#include "TransformTap.h"
 
 #include <windows.h>
 #include <mfidl.h>
@@ -34,12 +36,15 @@ struct SessionJob
 HRESULT RunSessionJob(SessionJob* pJob);
 
 // What went where, for the summary: made (0 when the source is the file's
-// own and sends what it has), taken by the transform (the tap's count), the
-// callback's calls and answers; stats->framesOut must be set.
-void CountSessionFrames(UINT32 made, UINT32 accepted, const CHostCallback* pCallback, CStreamStats* pStats);
+// own and sends what it has), what the transform did with each (the tap's
+// counts), the callback's answers; stats->framesOut must be set.
+void CountSessionFrames(UINT32 made, const CTransformTap::Counts& transform, const CHostCallback* pCallback,
+                        CStreamStats* pStats);
 // The exit code for a session that ran: frames lost on the way, or with no
 // callback bound frames that differ from their input; each said on stderr.
 int SessionExitCode(const CStreamStats& stats);
+// The transform's failed ProcessOutput calls, said on stderr (they lose frames).
+void ReportOutputFailures(const CTransformTap::Counts& transform, const CHostOptions& options);
 
 // unasked: frames the host's own source sent unasked after stallMs of quiet,
 // unaskedWaitMs the quiet before them in all (left out of the rate).

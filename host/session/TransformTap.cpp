@@ -1,5 +1,7 @@
 #include "TransformTap.h"
 
+#include <mferror.h>
+
 #include <new>
 
 HRESULT CTransformTap::Create(IMFTransform* pInner, CInputTimeline* pTimeline, CTransformTap** ppTap)
@@ -149,7 +151,10 @@ STDMETHODIMP CTransformTap::ProcessInput(DWORD dwInputStreamID, IMFSample* pSamp
     const bool bTimed = pSample && SUCCEEDED(pSample->GetSampleTime(&time));
     HRESULT hr = m_pInner->ProcessInput(dwInputStreamID, pSample, dwFlags);
     if (hr != S_OK) return hr;
-    InterlockedIncrement(&m_accepted);
+    {
+        CAutoLock lock(m_cs);
+        ++m_counts.accepted;
+    }
     if (bTimed) m_pTimeline->Add(time);
     return hr;
 }
@@ -157,5 +162,24 @@ STDMETHODIMP CTransformTap::ProcessInput(DWORD dwInputStreamID, IMFSample* pSamp
 STDMETHODIMP CTransformTap::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
                                           MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
 {
-    return m_pInner->ProcessOutput(dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
+    const HRESULT hr = m_pInner->ProcessOutput(dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
+    CAutoLock lock(m_cs);
+    // Only an answer while a frame is in counts for that frame: the session
+    // also asks after each output whether another is ready.
+    const bool bFrameIn = m_counts.accepted > m_counts.handedOn + m_counts.withheld;
+    if (hr == S_OK && bFrameIn)
+        ++m_counts.handedOn;
+    else if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT && bFrameIn)
+        ++m_counts.withheld;
+    else if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT && hr != MF_E_TRANSFORM_STREAM_CHANGE)
+    {
+        if (!m_counts.outputFailures++) m_counts.hrFirstOutputFailure = hr;
+    }
+    return hr;
+}
+
+CTransformTap::Counts CTransformTap::GetCounts()
+{
+    CAutoLock lock(m_cs);
+    return m_counts;
 }

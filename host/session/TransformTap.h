@@ -6,6 +6,8 @@
 
 #include "InputTimeline.h"
 
+#include "util/CriticalSection.h"
+
 #include <mftransform.h>
 
 class CTransformTap : public IMFTransform
@@ -14,8 +16,18 @@ public:
     // pTimeline must outlive the tap. One reference for the caller.
     static HRESULT Create(IMFTransform* pInner, CInputTimeline* pTimeline, CTransformTap** ppTap);
 
-    // Samples the transform accepted; from any thread.
-    UINT32 Accepted() const { return static_cast<UINT32>(m_accepted); }
+    // What became of the frames, for a transform that hands on at most one
+    // frame for each it takes; from any thread.
+    struct Counts
+    {
+        UINT32 accepted = 0;   // ProcessInput took it
+        UINT32 handedOn = 0;   // ProcessOutput gave a frame for it
+        UINT32 withheld = 0;   // ProcessOutput asked for more input instead
+        UINT32 outputFailures = 0;
+        HRESULT hrFirstOutputFailure = S_OK;
+    };
+    Counts GetCounts();
+    UINT32 Accepted() { return GetCounts().accepted; }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
@@ -60,5 +72,6 @@ private:
     LONG m_cRef = 1;
     IMFTransform* const m_pInner;
     CInputTimeline* const m_pTimeline;
-    volatile LONG m_accepted = 0;
+    CCritSec m_cs;
+    Counts m_counts;
 };

@@ -2,12 +2,16 @@
 // by the build is opened by the source resolver, decoded by the platform, and
 // converted to RGB by the converter the topology loader adds in front of the
 // transform; the sample grabber gets what the transform hands on. The pixels
-// at the sink are compared with ffmpeg's decode of the same frame.
+// at the sink are compared with ffmpeg's decode of the same frame. Clips of
+// other rates, orders and sizes show that a frame at the sink is matched to
+// its input by its time, and a long one that a session runs to its end.
 #include "DecodedFrames.h"
 #include "FrameMediaSource.h"
+#include "InputTimeline.h"
 #include "MediaFile.h"
 #include "MediaSessionRunner.h"
 #include "SampleGrabberCallback.h"
+#include "TransformTap.h"
 
 #include "platform/MFPlatform.h"
 #include "support/ComponentDll.h"
@@ -197,13 +201,13 @@ struct ClipRun
 bool LoaderCrashesAddingConverter() { return Platform::IsWineBefore9(); }
 
 // The sink asks for RGB32 of the clip's size; the loader converts to it.
-ComPtr<IMFMediaType> SinkType()
+ComPtr<IMFMediaType> SinkType(UINT32 width = kWidth, UINT32 height = kHeight)
 {
     ComPtr<IMFMediaType> pType;
     MFCreateMediaType(pType.put());
     pType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     pType->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
-    MFSetAttributeSize(pType.Get(), MF_MT_FRAME_SIZE, kWidth, kHeight);
+    MFSetAttributeSize(pType.Get(), MF_MT_FRAME_SIZE, width, height);
     return pType;
 }
 
@@ -391,4 +395,204 @@ TEST(FileSession, EveryClipPlaysThroughTheTransform)
             }
         }
     }
+}
+
+namespace
+{
+// Fills every pixel of its frame with its call number (blue: low byte,
+// green: high byte), drops every 5th call, and takes sleepMs per call.
+class CountingCallback : public UserCallbackObject
+{
+public:
+    explicit CountingCallback(DWORD sleepMs) : UserCallbackObject(Exposes::Both), m_sleepMs(sleepMs) {}
+
+private:
+    HRESULT OnReceive(int, BYTE* pFrame, LONGLONG, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                      LONG) override
+    {
+        const UINT32 number = ++m_calls;
+        const LONG cbPixel = lBitCount / 8;
+        const LONG cbRow = ((lWidth * lBitCount + 31) / 32) * 4;
+        if (pFrame && cbPixel >= 3 && cbRow * lHeight <= lSize)
+            for (LONG y = 0; y < lHeight; ++y)
+                for (LONG x = 0; x < lWidth; ++x)
+                {
+                    BYTE* pPixel = pFrame + y * cbRow + x * cbPixel;
+                    pPixel[0] = static_cast<BYTE>(number);
+                    pPixel[1] = static_cast<BYTE>(number >> 8);
+                    pPixel[2] = 0x40;
+                }
+        if (m_sleepMs) Sleep(m_sleepMs);
+        return number % 5 == 0 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
+    }
+
+    DWORD m_sleepMs;
+    UINT32 m_calls = 0;
+};
+
+struct Numbered
+{
+    UINT32 number;  // by the frame's time, from 1
+    UINT32 drawn;   // what the callback wrote into it
+    bool bDiscontinuity;
+};
+
+// Numbers each frame at the sink by its time among the frames that went into
+// the transform, as the host tool does, and reads what the callback drew.
+class NumberingSink : public IGrabbedSampleHandler
+{
+public:
+    explicit NumberingSink(CInputTimeline& timeline) : m_timeline(timeline) {}
+    HRESULT OnGrabbedSample(LONGLONG time, LONGLONG, bool bDiscontinuity, const BYTE* pData, DWORD cbData) override
+    {
+        UINT32 index = 0;
+        if (!m_timeline.Find(time, &index) || cbData < 4) return E_UNEXPECTED;
+        const BYTE* pMiddle = pData + (cbData / 8) * 4;
+        CAutoLock lock(m_cs);
+        frames.push_back({ index + 1, pMiddle[0] + 256u * pMiddle[1], bDiscontinuity });
+        return S_OK;
+    }
+    CCritSec m_cs;
+    std::vector<Numbered> frames;
+
+private:
+    CInputTimeline& m_timeline;
+};
+
+struct NumberedRun
+{
+    CSessionReport report;
+    std::vector<Numbered> frames;
+    UINT32 accepted = 0;  // by the transform
+    DWORD ms = 0;
+};
+
+// The clip through the transform (behind a tap) with the counting callback,
+// as RunClip plays it; stallMs: how long without a frame at the sink is a stall.
+void PlayNumbered(const std::string& file, DWORD sleepMs, DWORD stallMs, NumberedRun* pRun)
+{
+    ComPtr<IMFMediaSource> pFile;
+    ASSERT_EQ(S_OK, CMediaFile::Open(kClipDir + file, pFile.put())) << file;
+    ComPtr<IMFPresentationDescriptor> pPresentation;
+    ComPtr<IMFStreamDescriptor> pStream;
+    ASSERT_EQ(S_OK, CMediaFile::SelectVideoStream(pFile.Get(), pPresentation.put(), pStream.put()));
+    ComPtr<IMFMediaTypeHandler> pHandler;
+    ComPtr<IMFMediaType> pFileType;
+    ASSERT_EQ(S_OK, pStream->GetMediaTypeHandler(pHandler.put()));
+    ASSERT_EQ(S_OK, pHandler->GetCurrentMediaType(pFileType.put()));
+    UINT32 width = 0, height = 0;
+    ASSERT_EQ(S_OK, MFGetAttributeSize(pFileType.Get(), MF_MT_FRAME_SIZE, &width, &height));
+
+    ComPtr<IMFTransform> pTransform;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
+    ComPtr<CountingCallback> pCallback;
+    pCallback.Attach(new CountingCallback(sleepMs));
+    ASSERT_EQ(S_OK, BindForStreaming(pTransform.Get(), pCallback->AsCallback2()));
+    CInputTimeline timeline;
+    CTransformTap* pTapMade = nullptr;
+    ASSERT_EQ(S_OK, CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade));
+    ComPtr<CTransformTap> pTap;
+    pTap.Attach(pTapMade);
+
+    NumberingSink numbering(timeline);
+    CSampleGrabberCallback* pGrabberMade = nullptr;
+    ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&numbering, &pGrabberMade));
+    ComPtr<CSampleGrabberCallback> pGrabber;
+    pGrabber.Attach(pGrabberMade);
+    ComPtr<IMFActivate> pSink;
+    CDecodedFrames decoded;
+    ComPtr<CFrameMediaSource> pFrames;
+    ComPtr<IMFTopology> pTopology;
+    SessionWatch watch;
+    watch.stallMs = stallMs;
+    CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
+    watch.framesAtSink = [pRawGrabber]() { return pRawGrabber->Delivered(); };
+    if (LoaderCrashesAddingConverter())
+    {
+        ComPtr<IMFMediaType> pType;
+        ASSERT_EQ(S_OK, decoded.Open(pFile.Get(), pType.put()));
+        CFrameMediaSource* pMade = nullptr;
+        ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &decoded, CFrameMediaSource::kUntilProviderEnds,
+                                                  kDuration, &pMade));
+        pFrames.Attach(pMade);
+        ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), pSink.put()));
+        ASSERT_EQ(S_OK, CMediaSessionRunner::BuildTopology(pFrames.Get(), pTap.Get(), pSink.Get(), pTopology.put()));
+        // Wine 8's session stops asking after withheld frames: the source sends the next one unasked.
+        CFrameMediaSource* pRaw = pFrames.Get();
+        watch.onIdle = [pRaw]() {
+            if (!pRaw->DeliverPending()) pRaw->NudgeIfStalled(250);
+        };
+    }
+    else
+    {
+        ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(SinkType(width, height).Get(), pGrabber.Get(), pSink.put()));
+        IMFTransform* pChain[] = { pTap.Get() };
+        ASSERT_EQ(S_OK, CMediaSessionRunner::BuildChain(pFile.Get(), pPresentation.Get(), pStream.Get(), pChain, 1,
+                                                        pSink.Get(), pTopology.put()));
+    }
+    ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
+    IMFMediaSource* pSessionSource = pFrames ? static_cast<IMFMediaSource*>(pFrames.Get()) : pFile.Get();
+    const DWORD start = GetTickCount();
+    CMediaSessionRunner::RunTopology(pTopology.Get(), pSessionSource, pSink.Get(), &pRun->report, watch);
+    pRun->ms = GetTickCount() - start;
+    decoded.Close();
+    if (pFrames) pFile->Shutdown();
+    EXPECT_EQ(S_OK, pGrabber->FirstFailure());
+    pRun->accepted = pTap->Accepted();
+    {
+        CAutoLock lock(numbering.m_cs);
+        pRun->frames = numbering.frames;
+    }
+    UnbindFromTransform(pTransform.Get());
+}
+}
+
+// Whatever the file's rate (25, 30, 60 per second, or none), frame order
+// (B-frames, which Wine 10's source starts two frames late) or size, the
+// frames are numbered from 1 in the order they are shown, and each frame at
+// the sink is the one the callback was called for: the same drops give the
+// same numbers as the 30 fps clip.
+TEST(FileSession, EveryFrameAtTheSinkIsNumberedByItsTime)
+{
+    const char* const clips[] = { "h264.mp4",         "timing\\r25.mp4", "timing\\r60.mp4",
+                                  "timing\\bframes.mp4", "timing\\vfr.mp4", "timing\\odd.mp4" };
+    for (const char* clip : clips)
+    {
+        SCOPED_TRACE(clip);
+        NumberedRun run;
+        PlayNumbered(clip, 0, kQuietMs, &run);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
+        ASSERT_GE(run.accepted, 30u);
+        std::vector<UINT32> expected, numbers, marked, expectedMarks;
+        for (UINT32 n = 1; n <= run.accepted; ++n)
+            if (n % 5 != 0) expected.push_back(n);
+        for (UINT32 n = 6; n <= run.accepted; n += 5) expectedMarks.push_back(n);
+        for (const Numbered& f : run.frames)
+        {
+            numbers.push_back(f.number);
+            if (f.bDiscontinuity) marked.push_back(f.number);
+            EXPECT_EQ(f.number, f.drawn) << "the frame numbered " << f.number << " holds call " << f.drawn;
+        }
+        EXPECT_EQ(expected, numbers);
+        EXPECT_EQ(expectedMarks, marked);
+        std::printf("| %s | %s | %u in, %zu at the sink |\n", Lane().c_str(), clip, run.accepted, run.frames.size());
+    }
+}
+
+// A session may send no event between its start and the end of the
+// presentation: a 20 s clip that takes longer in all than the stall limit
+// plays to its end, as frames keep reaching the sink.
+TEST(FileSession, ALongFilePlaysToItsEnd)
+{
+    const DWORD kShortStallMs = 1500;
+    NumberedRun run;
+    PlayNumbered("timing\\long.mp4", 4, kShortStallMs, &run);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
+    EXPECT_EQ(600u, run.accepted);
+    EXPECT_EQ(480u, run.frames.size());
+    EXPECT_GT(run.ms, kShortStallMs) << "the session was too quick to show the stall limit is not a limit on its length";
+    std::printf("%s: 20 s clip, %u frames in, %zu at the sink, %lu ms\n", Lane().c_str(), run.accepted,
+                run.frames.size(), static_cast<unsigned long>(run.ms));
 }
