@@ -197,7 +197,7 @@ int RunFileSessionMode(const CHostOptions& options)
     else if (FAILED(job.report.hrStatus))
         ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
     if (FAILED(pGrabber->FirstFailure())) ReportFailure(pGrabber->FirstFailure(), "handling a frame at the sink failed");
-    ReportOutputFailures(tap, options);
+    const bool bOutputFailed = ReportOutputFailures(tap, options);
     pSink.Reset();
     play.pFrames.Reset();
     play.pFile.Reset();
@@ -205,6 +205,6 @@ int RunFileSessionMode(const CHostOptions& options)
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());
-    if (!bRan || FAILED(hrSheet)) return kExitFailure;
+    if (!bRan || bOutputFailed || FAILED(hrSheet)) return kExitFailure;
     return SessionExitCode(stats);
 }

@@ -166,7 +166,7 @@ int RunSessionMode(const CHostOptions& options)
     else if (FAILED(job.report.hrStatus))
         ReportFailure(job.report.hrStatus, "the session failed at " + job.report.failedAt);
     if (FAILED(pGrabber->FirstFailure())) ReportFailure(pGrabber->FirstFailure(), "handling a frame at the sink failed");
-    ReportOutputFailures(tap, options);
+    const bool bOutputFailed = ReportOutputFailures(tap, options);
 
     pSink.Reset();
     pSource.Reset();
@@ -174,6 +174,6 @@ int RunSessionMode(const CHostOptions& options)
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());
-    if (!bRan || FAILED(hrSheet)) return kExitFailure;
+    if (!bRan || bOutputFailed || FAILED(hrSheet)) return kExitFailure;
     return SessionExitCode(stats);
 }

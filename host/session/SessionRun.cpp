@@ -79,13 +79,14 @@ void CountSessionFrames(UINT32 made, const CTransformTap::Counts& transform, con
     pStats->lostAfterTransform = transform.handedOn > pStats->framesOut ? transform.handedOn - pStats->framesOut : 0;
 }
 
-void ReportOutputFailures(const CTransformTap::Counts& transform, const CHostOptions& options)
+bool ReportOutputFailures(const CTransformTap::Counts& transform, const CHostOptions& options)
 {
-    if (!transform.outputFailures) return;
+    if (!transform.outputFailures) return false;
     const HRESULT hr = transform.hrFirstOutputFailure;
     const std::string times = transform.outputFailures > 1 ? std::to_string(transform.outputFailures) + " times" : "once";
     ReportFailure(hr, "the transform's ProcessOutput failed " + times
                           + (hr == E_OUTOFMEMORY ? ": " + OutOfMemoryMessage(options) : std::string()));
+    return true;
 }
 
 int SessionExitCode(const CStreamStats& stats)

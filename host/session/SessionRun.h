@@ -43,8 +43,9 @@ void CountSessionFrames(UINT32 made, const CTransformTap::Counts& transform, con
 // The exit code for a session that ran: frames lost on the way, or with no
 // callback bound frames that differ from their input; each said on stderr.
 int SessionExitCode(const CStreamStats& stats);
-// The transform's failed ProcessOutput calls, said on stderr (they lose frames).
-void ReportOutputFailures(const CTransformTap::Counts& transform, const CHostOptions& options);
+// The transform's failed ProcessOutput calls, said on stderr (they lose
+// frames); true when there were any.
+bool ReportOutputFailures(const CTransformTap::Counts& transform, const CHostOptions& options);
 
 // unasked: frames the host's own source sent unasked after stallMs of quiet,
 // unaskedWaitMs the quiet before them in all (left out of the rate).

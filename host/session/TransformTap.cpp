@@ -166,13 +166,15 @@ STDMETHODIMP CTransformTap::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCoun
     CAutoLock lock(m_cs);
     // Only an answer while a frame is in counts for that frame: the session
     // also asks after each output whether another is ready.
-    const bool bFrameIn = m_counts.accepted > m_counts.handedOn + m_counts.withheld;
+    const bool bFrameIn = m_counts.accepted > m_counts.handedOn + m_counts.withheld + m_counts.failed;
     if (hr == S_OK && bFrameIn)
         ++m_counts.handedOn;
     else if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT && bFrameIn)
         ++m_counts.withheld;
     else if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT && hr != MF_E_TRANSFORM_STREAM_CHANGE)
     {
+        // A transform that fails an output has lost the frame.
+        if (bFrameIn) ++m_counts.failed;
         if (!m_counts.outputFailures++) m_counts.hrFirstOutputFailure = hr;
     }
     return hr;

@@ -23,6 +23,7 @@ public:
         UINT32 accepted = 0;   // ProcessInput took it
         UINT32 handedOn = 0;   // ProcessOutput gave a frame for it
         UINT32 withheld = 0;   // ProcessOutput asked for more input instead
+        UINT32 failed = 0;     // ProcessOutput failed with it
         UINT32 outputFailures = 0;
         HRESULT hrFirstOutputFailure = S_OK;
     };

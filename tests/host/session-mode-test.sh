@@ -19,7 +19,17 @@ exec bash "$HERE/../../scripts/with-registered-dll.sh" "$BIN" bash -c '
     "callback on the owner thread|--session --thread owner --frames 10 --repeat 2|0|11|10 calls on the owner thread;repeated:         5"
     "no callback: every frame equal to its input, 8 bits, BMP|--session --format rgb8 --frames 6 --image bmp|0|7|passthrough:      6 of 6 frames identical to their input"
     "a format the transform has no match for|--session --size 0x0|2|0|"
+    "--flip: the output rows in the other order|--session --flip --frames 6|0|7|passthrough:      6 of 6 frames identical to their input"
+    "--flip of 8-bit frames|--session --flip --format rgb8 --frames 6|0|7|passthrough:      6 of 6 frames identical to their input"
   )
+  # Video files: whatever the rate, frame order or size, the same drops give
+  # the same frame numbers; a 20 s file plays to its end.
+  clips=$(winepath -w "$BUILD_DIR/clips")
+  drops="frames in:        30;frames out:       24;dropped:          6 (callback dropped 6, skipped by the transform 0);discontinuities:  5 (on input frames 6, 11, 16, 21, 26)"
+  for clip in r25 r60 bframes vfr odd; do
+    cases+=("$clip.mp4 numbered by time|--session --input $clips\\timing\\$clip.mp4 --drop 5 --draw|0|25|$drops")
+  done
+  cases+=("a 20 s file plays to its end|--session --input $clips\\timing\\long.mp4 --no-sheet --image bmp|0|600|frames in:        600;frames out:       600")
   for case in "${cases[@]}"; do
     IFS="|" read -r name args code files lines <<<"$case"
     rm -rf "$out_dir"/*
