@@ -132,8 +132,8 @@ const OptionRow kOptions[] = {
       "BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
       "(its *.bmp files sorted by name); may be repeated. The first file\n"
       "sets format and size; all must match it. With --session also a\n"
-      "video file (.mp4, .avi, .wmv, ...), opened by the platform's source\n"
-      "resolver",
+      "video file (any file that is not a BMP: .mp4, .webm, ...), opened by\n"
+      "the platform's source resolver",
       [](CHostOptions& o, const std::string& v, std::string*) {
           o.inputs.push_back(v);
           return true;
