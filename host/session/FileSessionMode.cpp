@@ -120,6 +120,7 @@ int RunFileSessionMode(const CHostOptions& options)
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return 1;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
+    if (options.bProvideSamples && FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
 
     std::printf("mfhost: %s, %ux%u %s, about %u frames, callback: %s\n", path.c_str(), play.width, play.height,
                 CTopologyChain::DescribeType(play.pStreamType.Get()).c_str(), play.frames,
