@@ -15,8 +15,6 @@
 #include <mfobjects.h>
 #include <ocidl.h>
 
-class CTypeInfoCache;
-
 // IUnknown and the three palette members come from the transform.
 class CCallback : public IQxFVCallback, public ISpecifyPropertyPages, public MyAttributesCallback, public IFrameStage
 {
@@ -46,10 +44,6 @@ public:
     // ISpecifyPropertyPages: the About page.
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
 
-    // The module's type information of IQxFVCallback (the benchmark compares
-    // its name cache with the type information's own lookup).
-    static CTypeInfoCache& TypeInfoCache();
-
     // IFrameStage
     FrameOutcome DeliverToCallback(const OutputFormat& frame, IMFSample* pSample) override;
     bool IsCallbackBound() override;
@@ -61,8 +55,8 @@ public:
     void LetGoOfWorkingFrame() override;
     void ForgetLastFrame() override;
 
-    virtual HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
-    virtual HRESULT ResetPosition();
+    HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
+    HRESULT ResetPosition();
 
     // The time stamp of the last frame that left the transform (100 ns units).
     LONGLONG Position() const;
