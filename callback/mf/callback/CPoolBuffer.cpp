@@ -25,34 +25,12 @@ CPoolBuffer::~CPoolBuffer()
     _aligned_free(m_pData);
 }
 
-bool CPoolBuffer::IsFree() const
+bool CPoolBuffer::IsFree()
 {
-    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_cRef), 0, 0) == 1;
-}
-
-HRESULT STDMETHODCALLTYPE CPoolBuffer::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMFMediaBuffer)
-    {
-        *ppv = static_cast<IMFMediaBuffer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE CPoolBuffer::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-ULONG STDMETHODCALLTYPE CPoolBuffer::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
+    // The count after an AddRef of its own is the count: 2, the pool's and this one.
+    const ULONG cRef = AddRef();
+    Release();
+    return cRef == 2;
 }
 
 HRESULT STDMETHODCALLTYPE CPoolBuffer::Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength)

@@ -4,23 +4,18 @@
 // for the next frame once that is the only one left (downstream has let go
 // of every sample over it).
 
-#include "mf/BaseObject.h"
+#include "com/ComObject.h"
 
 #include <mfobjects.h>
 
-class CPoolBuffer : public MediaFoundationSamples::BaseObject, public IMFMediaBuffer
+class CPoolBuffer : public ComObject<IMFMediaBuffer>
 {
 public:
     // cbMax bytes, 64-byte aligned, not cleared; one reference.
     static HRESULT Create(DWORD cbMax, CPoolBuffer** ppBuffer);
 
-    // Only the pool holds it.
-    bool IsFree() const;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    // Only the pool holds it (its one reference): nobody else can take one.
+    bool IsFree();
 
     // IMFMediaBuffer: the memory is fixed; Lock never fails and may be nested.
     HRESULT STDMETHODCALLTYPE Lock(BYTE** ppbBuffer, DWORD* pcbMaxLength, DWORD* pcbCurrentLength) override;
@@ -32,10 +27,7 @@ public:
 private:
     CPoolBuffer(BYTE* pData, DWORD cbMax) : m_pData(pData), m_cbMax(cbMax) {}
     ~CPoolBuffer() override;
-    CPoolBuffer(const CPoolBuffer&) = delete;
-    CPoolBuffer& operator=(const CPoolBuffer&) = delete;
 
-    volatile LONG m_cRef = 1;
     BYTE* const m_pData;
     const DWORD m_cbMax;
     // Set by whoever fills the buffer, read by downstream on its own thread.
