@@ -133,7 +133,8 @@ HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
 // (pHostSample), or one the transform provides when it passed none.
 FrameOutcome CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pHostSample)
 {
-    // Nobody looks at the frame: it goes straight to the output, one copy.
+    // Nobody looks at the frame: it goes straight to the output, one copy
+    // into the host's sample (none into one the transform provides).
     if (!IsCallbackBound())
         return pHostSample ? Outcome({ CopyUncalled(pInput, pHostSample) }, pHostSample) : ProvideUncalled(pInput);
 
