@@ -18,6 +18,7 @@
 #include "InputTimeline.h"
 #include "MediaFile.h"
 #include "MediaSessionRunner.h"
+#include "OutputSampleCount.h"
 #include "SampleGrabberCallback.h"
 #include "TransformTap.h"
 
@@ -86,6 +87,17 @@ int RunSessionMode(const CHostOptions& options)
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return kExitFailure;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
+    // The session then talks to a counter in front of the transform, which
+    // shows whether it lets the transform provide the output samples.
+    ComPtr<COutputSampleCount> pCount;
+    if (options.bProvideSamples)
+    {
+        if (FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
+        COutputSampleCount* pCountMade = nullptr;
+        if (FAILED(hr = COutputSampleCount::Create(pTransform.Get(), &pCountMade)))
+            return ReportFailure(hr, "making the output sample counter failed"), 1;
+        pCount.Attach(pCountMade);
+    }
 
     std::printf("mfhost: %ux%u %s, %s, %u %s frames, callback: %s\n", source.Width(), source.Height(),
                 source.Format().pszName, source.IsTopDown() ? "top-down" : "bottom-up", source.FrameCount(),
@@ -105,7 +117,8 @@ int RunSessionMode(const CHostOptions& options)
     CInputTimeline timeline;
     ComPtr<CTransformTap> pTap;
     CTransformTap* pTapMade = nullptr;
-    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade)))
+    IMFTransform* pTapped = pCount ? static_cast<IMFTransform*>(pCount.Get()) : pTransform.Get();
+    if (FAILED(hr = CTransformTap::Create(pTapped, &timeline, &pTapMade)))
         return ReportFailure(hr, "making the transform's tap failed"), kExitFailure;
     pTap.Attach(pTapMade);
     // The pixel check reads the inputs again, on the writer's thread.
@@ -156,6 +169,9 @@ int RunSessionMode(const CHostOptions& options)
     const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
     PrintSession(job, grabbed, stats.framesOut, pSource->UnaskedFrames(), pSource->UnaskedWaitMs(), kStallMs);
+    if (pCount)
+        std::printf("output samples:   the session passed none on %ld of %ld ProcessOutput calls (the transform provided them)\n",
+                    pCount->WithoutSample(), pCount->WithSample() + pCount->WithoutSample());
     if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     std::fflush(stdout);
 
@@ -171,6 +187,7 @@ int RunSessionMode(const CHostOptions& options)
     pSink.Reset();
     pSource.Reset();
     pTap.Reset();
+    pCount.Reset();
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());
