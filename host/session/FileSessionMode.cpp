@@ -29,7 +29,7 @@ namespace
 {
 // The file's video stream as the session plays it: straight from the file's
 // source, the loader adding the converters; or, where the loader cannot,
-// decoded and converted beforehand into a frame source of the host's own.
+// decoded and converted by the host as the session goes, into a frame source of its own.
 struct FilePlayback
 {
     ComPtr<IMFMediaSource> pFile;
@@ -73,7 +73,7 @@ HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
         return FAILED(hr) ? ReportFailure(hr, "building the sink's type failed") : S_OK;
     }
     std::printf("mfhost: platform fault: Wine 8's topology loader crashes adding the converter a decoded file needs;\n"
-                "        the frames are decoded and converted before the session\n");
+                "        the host decodes and converts the frames itself, a few ahead of the session\n");
     if (FAILED(hr = pPlay->decoded.Open(pPlay->pFile.Get(), pPlay->pSinkType.put())))
         return ReportFailure(hr, "decoding " + path + " failed");
     CFrameMediaSource* pMade = nullptr;

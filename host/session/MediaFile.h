@@ -18,7 +18,7 @@ public:
     // decoded file needs in front of a transform: Wine before 9 crashes (in
     // mf.dll, cloning the topology) resolving source, transform and sink then,
     // even with the converter in the topology and every type set. There the
-    // frames are decoded and converted before the session (CDecodedFrames).
+    // frames are decoded and converted by the host, as the session goes (CDecodedFrames).
     static bool LoaderAddsConverters();
 
     static HRESULT SelectVideoStream(IMFMediaSource* pSource, IMFPresentationDescriptor** ppPresentation,

@@ -196,8 +196,8 @@ struct ClipRun
 
 // Wine 8's loader crashes in the topology clone resolving source, transform,
 // sink when it must add a converter (with the converter put in by the
-// application too): there the frames are decoded and converted before the
-// session, which then needs no converter.
+// application too): there the test decodes and converts the frames itself,
+// into a source of its own, and the session needs no converter.
 bool LoaderCrashesAddingConverter() { return Platform::IsWineBefore9(); }
 
 // The sink asks for RGB32 of the clip's size; the loader converts to it.
@@ -317,7 +317,7 @@ TEST(FileSession, EveryClipPlaysThroughTheTransform)
     const bool bStallsAfterFourWithheld = Platform::IsWineBefore9();
     if (LoaderCrashesAddingConverter())
         std::printf("platform fault: Wine 8's topology loader crashes adding a converter between source, transform "
-                    "and sink; the frames are decoded and converted before the session, as an application does\n");
+                    "and sink; the test decodes and converts the frames itself as the session goes, as an application does\n");
     if (bStallsAfterFourWithheld)
         std::printf("platform fault: Wine 8's session stalls after four withheld frames; the drop case checks the "
                     "frames up to the stall\n");
