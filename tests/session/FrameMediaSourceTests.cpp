@@ -25,12 +25,14 @@ public:
     {
         ++calls;
         if (index == failAt) return E_OUTOFMEMORY;
+        if (index >= readyBefore) return E_PENDING;
         ComPtr<IMFSample> pSample = ::MakeSample(std::vector<BYTE>(16, static_cast<BYTE>(index)));
         *ppSample = pSample.Detach();
         return S_OK;
     }
     UINT32 calls = 0;
     UINT32 failAt = 0xFFFFFFFF;
+    UINT32 readyBefore = 0xFFFFFFFF;  // frames from this one on are not ready yet
 };
 
 // Every event queued so far, without waiting.
@@ -217,6 +219,44 @@ TEST_F(FrameMediaSourceTest, AFrameThatCannotBeMadeEndsTheStreamWithTheFailure)
     EXPECT_EQ((std::vector<std::pair<MediaEventType, HRESULT>>{ { MEMediaSample, S_OK }, { MEError, E_OUTOFMEMORY } }),
               events);
     EXPECT_EQ(MF_E_END_OF_STREAM, pStream->RequestSample(nullptr));
+}
+
+// A provider that is behind (a decoder on a thread of its own) does not make
+// the session's thread wait: the requests are answered later, in order, each
+// with its own token, and no frame goes out unasked meanwhile.
+TEST_F(FrameMediaSourceTest, RequestsTheProviderIsBehindOnAreAnsweredLaterInOrder)
+{
+    m_frames.readyBefore = 1;
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    Drain(pStream.Get());
+    ComPtr<IMFSample> pFirst = MakeEmptySample(1), pSecond = MakeEmptySample(1), pThird = MakeEmptySample(1);
+    ASSERT_EQ(S_OK, pStream->RequestSample(pFirst.Get()));
+    ASSERT_EQ(S_OK, pStream->RequestSample(pSecond.Get()));
+    ASSERT_EQ(S_OK, pStream->RequestSample(pThird.Get()));
+    std::vector<ComPtr<IUnknown>> objects;
+    EXPECT_EQ((std::vector<MediaEventType>{ MEMediaSample }), Drain(pStream.Get(), &objects));
+    EXPECT_FALSE(m_pSource->DeliverPending()) << "still behind";
+    Sleep(20);
+    EXPECT_FALSE(m_pSource->NudgeIfStalled(10)) << "the session is waiting for the provider, not stalled";
+
+    m_frames.readyBefore = 0xFFFFFFFF;
+    EXPECT_TRUE(m_pSource->DeliverPending());
+    EXPECT_EQ((std::vector<MediaEventType>{ MEMediaSample, MEMediaSample }), Drain(pStream.Get(), &objects));
+    ASSERT_EQ(3u, objects.size());
+    IMFSample* const tokens[] = { pSecond.Get(), pThird.Get() };
+    for (size_t i = 0; i < 2; ++i)
+    {
+        ComPtr<IMFSample> pSample;
+        ASSERT_EQ(S_OK, objects[i + 1].As(std::addressof(pSample)));
+        LONGLONG time = -1;
+        EXPECT_EQ(S_OK, pSample->GetSampleTime(&time));
+        EXPECT_EQ(static_cast<LONGLONG>(i + 1) * kDuration, time);
+        ComPtr<IUnknown> pCarried, pExpected;
+        ASSERT_EQ(S_OK, pSample->GetUnknown(MFSampleExtension_Token, IID_IUnknown, reinterpret_cast<void**>(pCarried.put())));
+        tokens[i]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(pExpected.put()));
+        EXPECT_EQ(pExpected.Get(), pCarried.Get()) << "request " << i + 2;
+    }
+    EXPECT_FALSE(m_pSource->DeliverPending()) << "nothing left waiting";
 }
 
 TEST_F(FrameMediaSourceTest, AfterShutdownEveryCallFails)
