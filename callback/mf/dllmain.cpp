@@ -5,7 +5,7 @@
 #include "aboutprp/CAboutProperties.h"
 #include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
-#include "callback/CTransformPS.h"
+#include "callback/CDispatcherWindows.h"
 #include "diagnostics/TraceRegistry.h"
 #include "transform/CMFTCallback.h"
 
@@ -35,7 +35,7 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/)
         // Before any object of the module exists; reads two registry values.
         LoadTraceFlagsFromRegistry();
     }
-    if (dwReason == DLL_THREAD_DETACH) CTransformPS::OnThreadDetach();
+    if (dwReason == DLL_THREAD_DETACH) CDispatcherWindows::OnThreadDetach();
     return TRUE;
 }
 

@@ -4,7 +4,6 @@
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFailure.h"
 
-#include <cstdlib>
 #include <new>
 #include <utility>
 #include <mfapi.h>
@@ -38,6 +37,8 @@ CCallback::~CCallback()
     m_pUserCallback2.Reset();
     m_pPendingCallback.Reset();
     m_pPendingCallback2.Reset();
+    // Nothing reaches the application after its transform is gone.
+    if (m_pTransformPS) m_pTransformPS->Shutdown();
     m_pTransformPS.Reset();
     m_pSettings.Reset();
 }
@@ -92,10 +93,12 @@ HRESULT CCallback::DeliverToCallback(const OutputFormat& frame, IMFSample* pSamp
     // A setting the callback writes from here must not wait for a host that
     // holds the store lock and waits for this frame.
     if (m_pSettings) m_pSettings->SetCallOutThread(GetCurrentThreadId());
+    // The frame lies in the stage's own buffer, which stays locked while it is held.
+    BYTE* pData = nullptr;
     FrameFate fate = FrameFate::Passed;
-    const HRESULT hrCallback = pDispatcher->CallReceiveProc(
-        pSample, static_cast<LONG>(frame.nWidth), static_cast<LONG>(std::labs(frame.nHeight)),
-        static_cast<LONG>(frame.nBitCount), static_cast<LONG>(frame.cbSample), frame.bTopDown ? 1 : 0, &fate);
+    HRESULT hrCallback = m_frames.DataOf(pSample, frame.cbSample, &pData);
+    if (SUCCEEDED(hrCallback))
+        hrCallback = pDispatcher->CallReceiveProc(MakeReceiveProcCall(frame, pSample, pData), &fate);
     if (fate == FrameFate::Passed && hrCallback == VDCALBK_ERR_DROP) fate = FrameFate::AnsweredDrop;
     if (fate == FrameFate::Passed && FAILED(hrCallback)) fate = FrameFate::CallbackFailed;
     m_frameFate = fate;
