@@ -55,7 +55,6 @@ void Run()
     call.lHeight = 240;
     call.lBitCount = 32;
     call.lSize = static_cast<LONG>(cbFrame);
-    FrameFate fate = FrameFate::Passed;
 
     // The dispatcher is made on the owner, which becomes its owning thread.
     BenchOwnerThread owner;
@@ -77,7 +76,7 @@ void Run()
     auto roundTrip = [&] { owner.RoundTrip(); };
     HRESULT hrFailed = S_OK;
     auto frame = [&] {
-        const HRESULT hr = pPS->CallReceiveProc(call, &fate);
+        const HRESULT hr = pPS->CallReceiveProc(call).hr;
         if (hr != S_OK) hrFailed = hr;
     };
 
@@ -118,7 +117,7 @@ void Run()
     for (int i = 0; i < kSkips; ++i)
     {
         const double t0 = NowMicroseconds();
-        pPS->CallReceiveProc(call, &fate);
+        pPS->CallReceiveProc(call);
         skipped.push_back(NowMicroseconds() - t0);
     }
     const double batchMean = (NowMicroseconds() - tBatch) / kSkips;

@@ -60,15 +60,14 @@ ReceiveProcCall CallAt(IMFSample* pSample, BYTE* pData)
 }
 
 // One frame as the stage hands it over: its buffer locked for the call.
-HRESULT CallFor(CTransformPS* pPS, IMFSample* pSample, FrameFate* pFate = nullptr)
+CallResult CallFor(CTransformPS* pPS, IMFSample* pSample)
 {
     ComPtr<IMFMediaBuffer> pBuffer;
     HRESULT hr = pSample->GetBufferByIndex(0, pBuffer.put());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return { hr };
     CBufferLock lock(pBuffer.Get());
-    if (FAILED(hr = lock.Lock())) return hr;
-    FrameFate fate = FrameFate::Passed;
-    return pPS->CallReceiveProc(CallAt(pSample, lock.Data()), pFate ? pFate : &fate);
+    if (FAILED(hr = lock.Lock())) return { hr };
+    return pPS->CallReceiveProc(CallAt(pSample, lock.Data()));
 }
 
 enum class Route
@@ -110,7 +109,7 @@ protected:
         m_owner.Run([] {});  // a late call has ended by now
     }
 
-    HRESULT Frame(IMFSample* pSample, FrameFate* pFate = nullptr) { return CallFor(m_pPS, pSample, pFate); }
+    HRESULT Frame(IMFSample* pSample) { return CallFor(m_pPS, pSample).hr; }
     HRESULT Frame() { return Frame(m_pSample.Get()); }
 
 
@@ -322,16 +321,15 @@ TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
     m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
     m_pPS->SetCallInSameThread(FALSE);
     m_pCallback->DrawIntoFrames(true);
-    HRESULT hr = E_UNEXPECTED;
-    FrameFate fate = FrameFate::Passed;
+    CallResult result{ E_UNEXPECTED };
     {
         LowMemoryTaken taken;
         CLowAddressBlock probe;
         if (SUCCEEDED(probe.Reserve(kSize))) GTEST_SKIP() << "memory below 2 GB could not all be taken here";
-        hr = Frame(pHigh.Get(), &fate);
+        result = CallFor(m_pPS, pHigh.Get());
     }
-    EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(FrameFate::NoLowMemory, fate) << "the verbose trace names why the callback did not see it";
+    EXPECT_EQ(S_OK, result.hr);
+    EXPECT_EQ(FrameFate::NoLowMemory, result.fate) << "the verbose trace names why the callback did not see it";
     EXPECT_EQ(0u, m_pCallback->CallCount());
     EXPECT_EQ(PatternBytes(kSize, 9), SampleBytes(pHigh.Get()));
 }
@@ -446,11 +444,10 @@ TEST_P(EndedWaitTest, OnlyACallBegunInTimeReachesTheApplication)
     if (c.bBegun) m_pCallback->CloseGate();
     else m_owner.Block();
 
-    HRESULT hr = E_UNEXPECTED;
-    FrameFate fate = FrameFate::Passed;
-    const double ms = TimeMs([&] { hr = Frame(m_pSample.Get(), &fate); });
-    EXPECT_EQ(VDCALBK_ERR_DROP, hr);
-    EXPECT_EQ(FrameFate::WaitedOut, fate);
+    CallResult result{ E_UNEXPECTED };
+    const double ms = TimeMs([&] { result = CallFor(m_pPS, m_pSample.Get()); });
+    EXPECT_EQ(VDCALBK_ERR_DROP, result.hr);
+    EXPECT_EQ(FrameFate::WaitedOut, result.fate);
     EXPECT_GE(ms, kWaitMinMs);
     if (c.bBegun)
     {
@@ -519,11 +516,7 @@ TEST_F(DispatcherTest, CallWithoutAFrameGetsAnErrorAndNoCall)
     for (Route route : { Route::OtherThread, Route::HandOff })
     {
         m_pPS->SetCallInSameThread(route == Route::HandOff);
-        for (const ReceiveProcCall& call : calls)
-        {
-            FrameFate fate = FrameFate::Passed;
-            EXPECT_EQ(E_POINTER, m_pPS->CallReceiveProc(call, &fate)) << RouteName(route);
-        }
+        for (const ReceiveProcCall& call : calls) EXPECT_EQ(E_POINTER, m_pPS->CallReceiveProc(call).hr) << RouteName(route);
     }
     EXPECT_EQ(0, m_pPS->PostedCallsForTesting());
     EXPECT_EQ(0u, m_pCallback->CallCount());
@@ -715,7 +708,7 @@ TEST_P(EndedOwnerTest, LostCallLetsGoOfEverything)
     const ULONG cSampleRefs = RefCount(pSample.Get());
     const ULONG cCallbackRefs = RefCount(pCallback->Unknown());
     CTransformPS* pPS = nullptr;
-    auto frame = [&] { return CallFor(pPS, pSample.Get()); };
+    auto frame = [&] { return CallFor(pPS, pSample.Get()).hr; };
     {
         OwnerThread owner;
         owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });

@@ -113,10 +113,9 @@ BOOL CTransformPS::GetCallInSameThread() const
     return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_bCallInSameThread), 0, 0);
 }
 
-HRESULT CTransformPS::CallReceiveProc(const ReceiveProcCall& call, FrameFate* pFate)
+CallResult CTransformPS::CallReceiveProc(const ReceiveProcCall& call)
 {
-    *pFate = FrameFate::Passed;
-    if (!call.pSample || !call.pData) return E_POINTER;
+    if (!call.pSample || !call.pData) return { E_POINTER };
 
     const bool bDirect = GetCurrentThreadId() == m_dwOwnerThreadId || !GetCallInSameThread();
     {
@@ -126,10 +125,7 @@ HRESULT CTransformPS::CallReceiveProc(const ReceiveProcCall& call, FrameFate* pF
         // thread ends, and at the latest when the dispatcher is let go of.
         CAutoLock lock(m_csPS);
         if (m_state != CallState::Idle || (!bDirect && FAILED(m_hrHandOff)))
-        {
-            *pFate = m_state != CallState::Idle ? FrameFate::CallbackBusy : FrameFate::NotHandedOver;
-            return VDCALBK_ERR_DROP;
-        }
+            return { VDCALBK_ERR_DROP, m_state != CallState::Idle ? FrameFate::CallbackBusy : FrameFate::NotHandedOver };
         AddRef();  // the direct call's, or the message's
         if (bDirect)
         {
@@ -147,23 +143,23 @@ HRESULT CTransformPS::CallReceiveProc(const ReceiveProcCall& call, FrameFate* pF
             InterlockedExchange(&m_lMessageOut, TRUE);
         }
     }
-    if (!bDirect) return HandOver(pFate);
+    if (!bDirect) return HandOver();
 
-    const HRESULT hr = InvokeReceiveProc(call, pFate);
+    const CallResult result = InvokeReceiveProc(call);
     EndCall();
     Release();
-    return hr;
+    return result;
 }
 
-HRESULT CTransformPS::HandOver(FrameFate* pFate)
+CallResult CTransformPS::HandOver()
 {
     const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
     if (bPosted) InterlockedIncrement(&m_cPostedCalls);
-    if (bPosted && WaitForSingleObject(m_hCallDone.Get(), kHandOffWaitMs) == WAIT_OBJECT_0) return TakeAnswer(pFate);
-    return GiveUpWaiting(bPosted, pFate);
+    if (bPosted && WaitForSingleObject(m_hCallDone.Get(), kHandOffWaitMs) == WAIT_OBJECT_0) return TakeAnswer();
+    return GiveUpWaiting(bPosted);
 }
 
-HRESULT CTransformPS::GiveUpWaiting(bool bPosted, FrameFate* pFate)
+CallResult CTransformPS::GiveUpWaiting(bool bPosted)
 {
     bool bAnswered = false;
     {
@@ -185,53 +181,48 @@ HRESULT CTransformPS::GiveUpWaiting(bool bPosted, FrameFate* pFate)
     if (bAnswered)
     {
         WaitForSingleObject(m_hCallDone.Get(), INFINITE);
-        return TakeAnswer(pFate);
+        return TakeAnswer();
     }
     // A message that was never posted, or whose owner has ended, is never
     // handled: it goes now instead of pinning the dispatcher.
     const bool bOwnerEnded = OwnerHasEnded() || OwnerIsEnding();
-    *pFate = bOwnerEnded ? FrameFate::OwnerEnded : !bPosted ? FrameFate::NotHandedOver : FrameFate::WaitedOut;
+    const FrameFate fate = bOwnerEnded ? FrameFate::OwnerEnded : !bPosted ? FrameFate::NotHandedOver : FrameFate::WaitedOut;
     if (!bPosted || bOwnerEnded) LetGoOfLostCall();
-    return VDCALBK_ERR_DROP;
+    return { VDCALBK_ERR_DROP, fate };
 }
 
-HRESULT CTransformPS::TakeAnswer(FrameFate* pFate)
+CallResult CTransformPS::TakeAnswer()
 {
     // Written before the event was set; no other call can start meanwhile.
-    const HRESULT hr = m_hrResult;
-    *pFate = m_fateResult;
+    const CallResult result = m_result;
     EndCall();
-    return hr;
+    return result;
 }
 
-HRESULT CTransformPS::InvokeReceiveProc(const ReceiveProcCall& call, FrameFate* pFate)
+CallResult CTransformPS::InvokeReceiveProc(const ReceiveProcCall& call)
 {
-    if (m_pUserCallback) return InvokeLongForm(call, pFate);
-    if (!m_pUserCallback2) return S_OK;
-    return m_pUserCallback2->ReceiveProc(AddressToHyper(call.pData), call.lWidth, call.lHeight, call.lBitCount,
-                                         call.lSize, call.bTopDown);
+    if (m_pUserCallback) return InvokeLongForm(call);
+    if (!m_pUserCallback2) return { S_OK };
+    return { m_pUserCallback2->ReceiveProc(AddressToHyper(call.pData), call.lWidth, call.lHeight, call.lBitCount,
+                                           call.lSize, call.bTopDown) };
 }
 
-HRESULT CTransformPS::InvokeLongForm(const ReceiveProcCall& call, FrameFate* pFate)
+CallResult CTransformPS::InvokeLongForm(const ReceiveProcCall& call)
 {
     if (sizeof(void*) == 4 || CLowAddressBlock::Fits(call.pData))
-        return m_pUserCallback->ReceiveProc(AddressToLong(call.pData), call.lWidth, call.lHeight, call.lBitCount,
-                                            call.lSize, call.bTopDown);
+        return { m_pUserCallback->ReceiveProc(AddressToLong(call.pData), call.lWidth, call.lHeight, call.lBitCount,
+                                              call.lSize, call.bTopDown) };
 
     // A LONG cannot carry this address, and a truncated one would let the
     // application write into unrelated memory: it works on a copy below 2 GB,
     // which goes back into the frame afterwards.
     const SIZE_T cbFrame = call.lSize > 0 ? static_cast<SIZE_T>(call.lSize) : 0;
-    if (FAILED(m_lowFrame.Reserve(cbFrame ? cbFrame : 1)))
-    {
-        *pFate = FrameFate::NoLowMemory;
-        return S_OK;
-    }
+    if (FAILED(m_lowFrame.Reserve(cbFrame ? cbFrame : 1))) return { S_OK, FrameFate::NoLowMemory };
     std::memcpy(m_lowFrame.Data(), call.pData, cbFrame);
     const HRESULT hr = m_pUserCallback->ReceiveProc(AddressToLong(m_lowFrame.Data()), call.lWidth, call.lHeight,
                                                     call.lBitCount, call.lSize, call.bTopDown);
     std::memcpy(call.pData, m_lowFrame.Data(), cbFrame);
-    return hr;
+    return { hr };
 }
 
 bool CTransformPS::TakeMessageLocked(ModuleLock* pMessageModule)
@@ -262,7 +253,7 @@ void CTransformPS::OnCallMessage()
         // the application never sees it.
         if (m_state == CallState::Withdrawn)
         {
-            bWake = FinishCallLocked(VDCALBK_ERR_DROP, FrameFate::WaitedOut, &unbound);
+            bWake = FinishCallLocked({ VDCALBK_ERR_DROP, FrameFate::WaitedOut }, &unbound);
         }
         else
         {
@@ -275,13 +266,12 @@ void CTransformPS::OnCallMessage()
     }
     if (bRun)
     {
-        HRESULT hr = E_FAIL;
-        FrameFate fate = FrameFate::Passed;
-        if (bBound) hr = InvokeReceiveProc(call, &fate);
+        CallResult result{ E_FAIL };
+        if (bBound) result = InvokeReceiveProc(call);
         // The sample goes back before the frame's thread learns the result.
         pSample.Reset();
         CAutoLock lock(m_csPS);
-        bWake = FinishCallLocked(hr, fate, &unbound);
+        bWake = FinishCallLocked(result, &unbound);
     }
     if (bWake) SetEvent(m_hCallDone.Get());
     Release();  // the message's reference
@@ -299,21 +289,20 @@ void CTransformPS::LetGoOfLostCall()
         m_call = ReceiveProcCall();
         pSample = std::move(m_pSample);
         // A frame still waiting for the call is skipped.
-        bWake = FinishCallLocked(VDCALBK_ERR_DROP, FrameFate::OwnerEnded, &unbound);
+        bWake = FinishCallLocked({ VDCALBK_ERR_DROP, FrameFate::OwnerEnded }, &unbound);
     }
     if (bWake) SetEvent(m_hCallDone.Get());
     Release();  // the message's reference
 }
 
-bool CTransformPS::FinishCallLocked(HRESULT hr, FrameFate fate, Unbound* pUnbound)
+bool CTransformPS::FinishCallLocked(const CallResult& result, Unbound* pUnbound)
 {
     if (!m_bWaiting)
     {
         EndCallLocked(pUnbound);
         return false;
     }
-    m_hrResult = hr;
-    m_fateResult = fate;
+    m_result = result;
     m_state = CallState::Answered;
     return true;
 }

@@ -9,7 +9,7 @@
 // withdrawn: it never reaches the application.
 
 #include "QxFVCallback.h"
-#include "callback/FrameFate.h"
+#include "callback/FrameOutcome.h"
 #include "callback/ReceiveProcCall.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
@@ -49,11 +49,10 @@ public:
     void SetCallInSameThread(BOOL bCallInSameThread);
     BOOL GetCallInSameThread() const;
 
-    // One frame: the callback's own result, or 1 when the frame was skipped.
-    // The caller holds a reference to the dispatcher, and the frame's buffer
-    // locked, for the length of the call. *pFate: why the callback did not
-    // see the frame, or Passed.
-    HRESULT CallReceiveProc(const ReceiveProcCall& call, FrameFate* pFate);
+    // One frame: the callback's own result, or 1 when the frame was skipped,
+    // and why the callback did not see it. The caller holds a reference to
+    // the dispatcher, and the frame's buffer locked, for the length of the call.
+    CallResult CallReceiveProc(const ReceiveProcCall& call);
 
     // Whether a handed-over call that outlived its wait still has pSample: its
     // callback may yet write into that sample's buffer.
@@ -113,24 +112,24 @@ private:
     void ProcessMessages();
 
     // The call itself, on the current thread. S_OK when no callback is bound.
-    HRESULT InvokeReceiveProc(const ReceiveProcCall& call, FrameFate* pFate);
+    CallResult InvokeReceiveProc(const ReceiveProcCall& call);
     // The call through IQxVUserCallback, whose LONG carries the frame's
     // address only below 2 GB; a 64-bit process may need the copy there.
-    HRESULT InvokeLongForm(const ReceiveProcCall& call, FrameFate* pFate);
+    CallResult InvokeLongForm(const ReceiveProcCall& call);
 
     // Posts the queued call and waits for it; the frame's result.
-    HRESULT HandOver(FrameFate* pFate);
+    CallResult HandOver();
     // The wait ended without the call's answer: withdraws a call not begun.
-    HRESULT GiveUpWaiting(bool bPosted, FrameFate* pFate);
+    CallResult GiveUpWaiting(bool bPosted);
     // The frame's thread takes the answer: the dispatcher is idle again.
-    HRESULT TakeAnswer(FrameFate* pFate);
+    CallResult TakeAnswer();
     // Under m_csPS: the posted message leaves the dispatcher, with its module
     // count (moved into *pMessageModule). False when none is out.
     bool TakeMessageLocked(ModuleLock* pMessageModule);
-    // Under m_csPS: the handed-over call has ended with hr, or ends unrun.
+    // Under m_csPS: the handed-over call has ended with result, or ends unrun.
     // True when a frame still waits for it: the caller sets m_hCallDone once
     // unlocked. Else the dispatcher is idle again.
-    bool FinishCallLocked(HRESULT hr, FrameFate fate, Unbound* pUnbound);
+    bool FinishCallLocked(const CallResult& result, Unbound* pUnbound);
     // Under m_csPS: the dispatcher is idle again. After a Shutdown the
     // application's interfaces go to *pUnbound.
     void EndCallLocked(Unbound* pUnbound);
@@ -162,8 +161,7 @@ private:
     // No call begins any more, and the interfaces go once none runs.
     bool m_bShutDown = false;
     // The answer of a handed-over call, for the frame that waits for it.
-    HRESULT m_hrResult = E_FAIL;
-    FrameFate m_fateResult = FrameFate::Passed;
+    CallResult m_result{ E_FAIL };
     // The posted message's module count, moved in at the post and out by the
     // one taker.
     ModuleLock m_messageModule{ ModuleLock::Empty };
