@@ -38,10 +38,10 @@ public:
     // Either may be null. Only while no call runs.
     void SetCallbacks(IQxVUserCallback* pUserCallback, IQxVUserCallback2* pUserCallback2);
 
-    // The holder lets go, before its Release: no call begins after this, a
-    // call still queued is withdrawn, and the application's interfaces go
-    // now, or at the end of a call that runs, so that nothing reaches the
-    // application once the holder is gone.
+    // The holder lets go, before its Release: a call still queued is
+    // withdrawn, and the application's interfaces go now (or at the end of a
+    // call that runs), so that nothing reaches the application, and nothing
+    // of it is held, once the holder is gone.
     void Shutdown();
 
     // TRUE: a frame arriving on another thread is handed to the owning thread.
@@ -158,7 +158,7 @@ private:
     CallState m_state = CallState::Idle;
     // The frame's thread still waits for the handed-over call.
     bool m_bWaiting = false;
-    // No call begins any more, and the interfaces go once none runs.
+    // The holder has let go: the interfaces go once no call runs.
     bool m_bShutDown = false;
     // The answer of a handed-over call, for the frame that waits for it.
     CallResult m_result{ E_FAIL };
