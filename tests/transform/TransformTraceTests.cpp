@@ -202,8 +202,10 @@ const FateCase kFates[] = {
          owner.Block();
          p.Push(5);
          p.Push(6);
+         // The owner takes the call withdrawn from frame 5: the application never sees it.
          owner.Unblock();
-         ASSERT_TRUE(pCallback->WaitForCall(10000));
+         owner.Run([] {});
+         EXPECT_EQ(0u, pCallback->CallCount());
      },
      {"frame at 5 dropped: the hand-off to the owning thread waited out its 500 ms",
       "frame at 6 dropped: the callback was busy with an earlier frame"}},

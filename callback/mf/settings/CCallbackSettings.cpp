@@ -209,7 +209,9 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
         return S_OK;
     }
 
+    // The dispatcher it replaces calls nothing any more.
     pReleased->pDispatcher = std::move(m_pTransformPS);
+    if (pReleased->pDispatcher) pReleased->pDispatcher->Shutdown();
     pReleased->pCallback = std::move(m_pUserCallback);
     pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return S_OK;
