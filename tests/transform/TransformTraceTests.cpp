@@ -10,6 +10,8 @@
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
 
+#include <uuids.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -110,6 +112,53 @@ const TraceLevelCase kLevels[] = {
 
 INSTANTIATE_TEST_SUITE_P(Levels, TraceLevelTest, testing::ValuesIn(kLevels),
                          [](const testing::TestParamInfo<TraceLevelCase>& info) { return info.param.name; });
+
+// An output type that does not fit the input type: the host hears
+// MF_E_INVALIDMEDIATYPE, whatever the reason, and the trace names the reason.
+struct MismatchTraceCase
+{
+    const char* name;
+    void (*pfnAlterOutput)(IMFMediaType* pType);  // of a copy of the input type
+    const char* pszCause;
+};
+
+class MismatchTraceTest : public testing::TestWithParam<MismatchTraceCase> {};
+
+TEST_P(MismatchTraceTest, TraceNamesWhatDiffers)
+{
+    const MismatchTraceCase& c = GetParam();
+    ComPtr<IMFTransform> pTransform = LinkedTransform();
+    ASSERT_TRUE(pTransform);
+    ComPtr<IMFMediaType> pIn = MakeVideoType(MFVideoFormat_RGB24, 64, 48);
+    ASSERT_EQ(S_OK, pTransform->SetInputType(0, pIn.Get(), 0));
+    ComPtr<IMFMediaType> pOut = MakeVideoType(MFVideoFormat_RGB24, 64, 48);
+    c.pfnAlterOutput(pOut.Get());
+    TraceToFile trace(TRACE_ENABLE | TRACE_FILE);
+
+    EXPECT_EQ(MF_E_INVALIDMEDIATYPE, pTransform->SetOutputType(0, pOut.Get(), 0));
+
+    const std::string text = trace.Text();
+    EXPECT_NE(std::string::npos, text.find(std::string(c.pszCause) + " failed, hr = 0x")) << text;
+    EXPECT_EQ(std::string::npos, text.find("hr = 0x80004005")) << "a bare E_FAIL says nothing\n" << text;
+}
+
+const MismatchTraceCase kMismatchTraces[] = {
+    { "Subtype", [](IMFMediaType* p) { p->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32); },
+      "inMajor != outMajor || inSub != outSub" },
+    { "Width", [](IMFMediaType* p) { MFSetAttributeSize(p, MF_MT_FRAME_SIZE, 65, 48); },
+      "inWidth != outWidth || inHeight != outHeight" },
+    { "FormatType", [](IMFMediaType* p) { p->SetGUID(MF_MT_AM_FORMAT_TYPE, FORMAT_VideoInfo2); },
+      "inFormat != outFormat" },
+    // The output's sample is larger than the working buffer the input gives.
+    { "SampleSize", [](IMFMediaType* p) { p->SetUINT32(MF_MT_SAMPLE_SIZE, 64 * 48 * 3 + 4); },
+      "!FormatsFit(m_inFormat, format)" },
+    // A read that fails inside the match: its own failure comes first.
+    { "NoFrameSize", [](IMFMediaType* p) { p->DeleteItem(MF_MT_FRAME_SIZE); },
+      "output.GetFrameDimensions(&outWidth, &outHeight)" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Mismatches, MismatchTraceTest, testing::ValuesIn(kMismatchTraces),
+                         [](const testing::TestParamInfo<MismatchTraceCase>& info) { return info.param.name; });
 
 // A linked transform, negotiated for small RGB32 frames, that pushes frames
 // stamped with their number as the time.
