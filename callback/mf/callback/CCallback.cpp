@@ -24,10 +24,13 @@ HRESULT GoesOn(IMFSample* pFrame, HRESULT hr, IMFSample** ppFrame)
 }
 }
 
+// Saved settings that cannot be read leave the defaults, and the transform
+// is made all the same; without memory for the store it is not
+// (CMFTCallback::CreateInstance asks HasSettingsStore).
 CCallback::CCallback()
 {
     Trace("CCallback");
-    LoadAttributes();
+    LOG_IF_FAILED(LoadAttributes());
 }
 
 CCallback::~CCallback()

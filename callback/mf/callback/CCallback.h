@@ -67,6 +67,8 @@ public:
 
     // Settings (CCallbackSettings.cpp).
     HRESULT GetSettingsStore(IMFAttributes** ppAttributes);
+    // Made at construction; missing only when there was no memory for it.
+    bool HasSettingsStore() const { return static_cast<bool>(m_pSettings); }
 
     // The settings-change handler: binds the callback object and applies the
     // calling-thread choice. A failure: the change leaves a bound callback
