@@ -4,7 +4,9 @@
 
 #include "support/TestCallback.h"
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
+#include "support/OwnerThread.h"
 
 #include <gtest/gtest.h>
 #include <mferror.h>
@@ -47,10 +49,7 @@ protected:
         result.hr = m_pTransform->ProcessInput(0, MakeSample(input).Get(), 0);
         if (FAILED(result.hr)) return result;
         ComPtr<IMFSample> pOut = MakeEmptySample(static_cast<DWORD>(input.size()));
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
-        DWORD status = 0;
-        result.hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        result.hr = PullFrame(m_pTransform.Get(), pOut.Get());
         if (result.hr != S_OK) return result;
         result.pixels = SampleBytes(pOut.Get());
         UINT32 bDiscontinuity = 0;
@@ -60,6 +59,18 @@ protected:
     }
 
     FrameResult RunFrame(BYTE seed) { return RunFrame(PatternBytes(kFrameBytes, seed)); }
+
+    // Negotiated, with a callback bound on owner to be called there; the
+    // owner is then held on its way out: it handles none of its messages again.
+    ComPtr<TestCallback> BindOnOwnerAboutToEnd(OwnerThread& owner)
+    {
+        PumpMessages();
+        Negotiate();
+        ComPtr<TestCallback> pCallback = TestCallback::Create();
+        owner.Run([&] { Bind(pCallback->Unknown(), true); });
+        owner.BlockThenExit();
+        return pCallback;
+    }
 
     // Dispatches what is queued for this thread's windows (an application's
     // thread does so in its message loop).

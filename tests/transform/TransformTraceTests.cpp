@@ -2,11 +2,12 @@
 // with its arguments and result at the verbose level, and the place where a
 // failing operation gave up.
 #include "transform/TransformFixture.h"
-#include "transform/CMFTCallback.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/CTraceLogLink.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "support/FramePush.h"
+#include "support/LinkedTransform.h"
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
 
@@ -51,13 +52,6 @@ private:
     WCHAR m_wszFile[MAX_PATH] = {};
 };
 
-ComPtr<IMFTransform> LinkedTransform()
-{
-    ComPtr<IMFTransform> pTransform;
-    CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()));
-    return pTransform;
-}
-
 // A type whose height the frame description cannot carry.
 ComPtr<IMFMediaType> TallType()
 {
@@ -79,7 +73,7 @@ class TraceLevelTest : public testing::TestWithParam<TraceLevelCase> {};
 TEST_P(TraceLevelTest, EntryPointsAndFailurePlaces)
 {
     const TraceLevelCase& c = GetParam();
-    ComPtr<IMFTransform> pTransform = LinkedTransform();
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform();
     ASSERT_TRUE(pTransform);
     TraceToFile trace(c.dwFlags);
 
@@ -127,7 +121,7 @@ class MismatchTraceTest : public testing::TestWithParam<MismatchTraceCase> {};
 TEST_P(MismatchTraceTest, TraceNamesWhatDiffers)
 {
     const MismatchTraceCase& c = GetParam();
-    ComPtr<IMFTransform> pTransform = LinkedTransform();
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform();
     ASSERT_TRUE(pTransform);
     ComPtr<IMFMediaType> pIn = MakeVideoType(MFVideoFormat_RGB24, 64, 48);
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, pIn.Get(), 0));
@@ -167,7 +161,7 @@ class FramePusher
 public:
     static const UINT32 kFrameBytes = 8 * 4 * 4;
 
-    FramePusher() : m_pTransform(LinkedTransform())
+    FramePusher() : m_pTransform(CreateLinkedTransform())
     {
         if (!m_pTransform) return;
         m_pTransform->GetAttributes(m_pStore.put());
@@ -186,13 +180,7 @@ public:
     {
         ComPtr<IMFSample> pInput = MakeSample(PatternBytes(kFrameBytes, 1));
         pInput->SetSampleTime(rtTime);
-        HRESULT hr = m_pTransform->ProcessInput(0, pInput.Get(), 0);
-        if (FAILED(hr)) return hr;
-        ComPtr<IMFSample> pOutput = MakeEmptySample(cbOutput);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOutput.Get();
-        DWORD status = 0;
-        return m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        return PushFrame(m_pTransform.Get(), pInput.Get(), MakeEmptySample(cbOutput).Get());
     }
 
     ComPtr<IMFTransform> m_pTransform;
