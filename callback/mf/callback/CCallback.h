@@ -45,9 +45,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
 
     // IFrameStage
-    HRESULT DeliverToCallback(const OutputFormat& frame, IMFSample* pSample, IMFSample** ppFrame) override;
-    FrameFate TakeFrameFate() override;
-    BOOL TakeDiscontinuityMark() override;
+    FrameOutcome DeliverToCallback(const OutputFormat& frame, IMFSample* pSample) override;
     bool IsCallbackBound() override;
     HRESULT GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample) override;
     IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const override;
@@ -88,7 +86,7 @@ protected:
 private:
     HRESULT InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     void ApplyPendingCallbacks();
-    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
+    FrameOutcome ApplyAnswer(IMFSample* pSample, const CallResult& call);
     HRESULT EnsureStore();
     struct ReleasedBindings;
     HRESULT BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
@@ -109,16 +107,11 @@ private:
     BOOL m_bInCallback = FALSE;
     BOOL m_bReplaceCallback = FALSE;
     ComPtr<CTransformPS> m_pTransformPS;
-    FrameFate m_frameFate = FrameFate::Passed;  // see TakeFrameFate
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
     // Reads of the settings, counted as they are made, and the latest one
     // applied (under m_csCallback).
     volatile LONG m_lSettingsReads = 0;
     LONG m_lSettingsApplied = 0;
-
-    // Set by a dropped frame, taken by the pipeline: one interlocked step
-    // each, no lock.
-    volatile LONG m_lDiscontinuity = FALSE;
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;
