@@ -92,12 +92,8 @@ class DeadOwnerTest : public CallbackTest, public testing::WithParamInterface<De
 TEST_P(DeadOwnerTest, LetsGoOfTheCallbackObject)
 {
     const DeadOwnerCase& c = GetParam();
-    PumpMessages();
-    Negotiate();
-    ComPtr<TestCallback> pCallback = TestCallback::Create();
     OwnerThread owner;
-    owner.Run([&] { Bind(pCallback->Unknown(), true); });
-    owner.BlockThenExit();
+    ComPtr<TestCallback> pCallback = BindOnOwnerAboutToEnd(owner);
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
     if (c.bTransformGoesFirst)
     {

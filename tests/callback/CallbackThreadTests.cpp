@@ -247,12 +247,8 @@ namespace
 {
 TEST_F(CallbackTest, OrphanedWindowGivesTheModuleBackWhenItsThreadEnds)
 {
-    PumpMessages();
-    Negotiate();
-    ComPtr<TestCallback> pCallback = TestCallback::Create();
     OwnerThread owner;
-    owner.Run([&] { Bind(pCallback->Unknown(), true); });
-    owner.BlockThenExit();
+    ComPtr<TestCallback> pCallback = BindOnOwnerAboutToEnd(owner);
     m_pStore.Reset();
     m_pTransform.Reset();
     EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());

@@ -15,10 +15,13 @@ const double kUnitsPerSecond = 10000000.0;
 const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the stream's rate
 }
 
+// Saved settings that cannot be read leave the defaults, and the transform
+// is made all the same; without memory for the store it is not
+// (CMFTCallback::CreateInstance asks HasSettingsStore).
 CCallback::CCallback()
 {
     Trace("CCallback");
-    LoadAttributes();
+    LOG_IF_FAILED(LoadAttributes());
 }
 
 CCallback::~CCallback()
