@@ -229,7 +229,7 @@ TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
 TEST_F(RegistryTest, ProvidingSamplesIsNeverSaved)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1));
     ASSERT_EQ(S_OK, pStore->SetUINT32(MF_MT_USER_DATA, 7));
