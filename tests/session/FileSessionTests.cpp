@@ -398,11 +398,15 @@ TEST(FileSession, EveryClipPlaysThroughTheTransform)
 namespace
 {
 // Fills every pixel of its frame with its call number (blue: low byte,
-// green: high byte), drops every 5th call, and takes sleepMs per call.
+// green: high byte), drops every dropEvery-th call (0: none), and takes
+// sleepMs per call.
 class CountingCallback : public UserCallbackObject
 {
 public:
-    explicit CountingCallback(DWORD sleepMs) : UserCallbackObject(Exposes::Both), m_sleepMs(sleepMs) {}
+    CountingCallback(UINT32 dropEvery, DWORD sleepMs)
+        : UserCallbackObject(Exposes::Both), m_dropEvery(dropEvery), m_sleepMs(sleepMs)
+    {
+    }
 
 private:
     HRESULT OnReceive(int, BYTE* pFrame, LONGLONG, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
@@ -421,9 +425,10 @@ private:
                     pPixel[2] = 0x40;
                 }
         if (m_sleepMs) Sleep(m_sleepMs);
-        return number % 5 == 0 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
+        return m_dropEvery && number % m_dropEvery == 0 ? VDCALBK_ERR_DROP : VDCALBK_ERR_OK;
     }
 
+    UINT32 m_dropEvery;
     DWORD m_sleepMs;
     UINT32 m_calls = 0;
 };
@@ -467,7 +472,7 @@ struct NumberedRun
 
 // The clip through the transform (behind a tap) with the counting callback,
 // as RunClip plays it; stallMs: how long without a frame at the sink is a stall.
-void PlayNumbered(const std::string& file, DWORD sleepMs, DWORD stallMs, NumberedRun* pRun)
+void PlayNumbered(const std::string& file, UINT32 dropEvery, DWORD sleepMs, DWORD stallMs, NumberedRun* pRun)
 {
     ComPtr<IMFMediaSource> pFile;
     ASSERT_EQ(S_OK, CMediaFile::Open(kClipDir + file, pFile.put())) << file;
@@ -484,7 +489,7 @@ void PlayNumbered(const std::string& file, DWORD sleepMs, DWORD stallMs, Numbere
     ComPtr<IMFTransform> pTransform;
     ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
     ComPtr<CountingCallback> pCallback;
-    pCallback.Attach(new CountingCallback(sleepMs));
+    pCallback.Attach(new CountingCallback(dropEvery, sleepMs));
     ASSERT_EQ(S_OK, BindForStreaming(pTransform.Get(), pCallback->AsCallback2()));
     CInputTimeline timeline;
     CTransformTap* pTapMade = nullptr;
@@ -558,7 +563,7 @@ TEST(FileSession, EveryFrameAtTheSinkIsNumberedByItsTime)
     {
         SCOPED_TRACE(clip);
         NumberedRun run;
-        PlayNumbered(clip, 0, kQuietMs, &run);
+        PlayNumbered(clip, 5, 0, kQuietMs, &run);
         if (HasFatalFailure()) return;
         EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
         ASSERT_GE(run.accepted, 30u);
@@ -585,11 +590,11 @@ TEST(FileSession, ALongFilePlaysToItsEnd)
 {
     const DWORD kShortStallMs = 1500;
     NumberedRun run;
-    PlayNumbered("timing\\long.mp4", 4, kShortStallMs, &run);
+    PlayNumbered("timing\\long.mp4", 0, 4, kShortStallMs, &run);
     if (HasFatalFailure()) return;
     EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
     EXPECT_EQ(600u, run.accepted);
-    EXPECT_EQ(480u, run.frames.size());
+    EXPECT_EQ(600u, run.frames.size());
     EXPECT_GT(run.ms, kShortStallMs) << "the session was too quick to show the stall limit is not a limit on its length";
     std::printf("%s: 20 s clip, %u frames in, %zu at the sink, %lu ms\n", Lane().c_str(), run.accepted,
                 run.frames.size(), static_cast<unsigned long>(run.ms));
