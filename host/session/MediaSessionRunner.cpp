@@ -167,6 +167,7 @@ HRESULT CMediaSessionRunner::RunTopology(IMFTopology* pTopology, IMFMediaSource*
         return pReport->failedAt = "MFCreateMediaSession", pReport->hrStatus = hr;
 
     // The session runs its commands in order: the start waits for the topology.
+    pReport->bResolvedByHost = watch.bResolved;
     hr = pSession->SetTopology(watch.bResolved ? MFSESSION_SETTOPOLOGY_NORESOLUTION : 0, pTopology);
     PROPVARIANT start;
     PropVariantInit(&start);

@@ -29,6 +29,8 @@ public:
     bool bClosedWithoutEnded = false;
     // ... and the close the host asked for never came either: shut down.
     bool bShutWithoutClosed = false;
+    // The host resolved the topology itself; no loader set the types.
+    bool bResolvedByHost = false;
     // The topology as the loader resolved it (empty when it never was), read
     // when it was ready and again once the stream has ended (some platforms
     // set the transforms' types only once the session starts them).

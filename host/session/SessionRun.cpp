@@ -122,7 +122,8 @@ void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 f
     std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
                 report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());
     if (!grabbed.OutputType().empty())
-        std::printf("output type:      %s (set by the topology loader)\n", grabbed.OutputType().c_str());
+        std::printf("output type:      %s (set by the %s)\n", grabbed.OutputType().c_str(),
+                    report.bResolvedByHost ? "host" : "topology loader");
     // The source's waits are not the pipeline's work: left out of the rate.
     const double workSeconds = job.seconds - waitedSeconds;
     // A rate of a few frames or milliseconds tells of the clock's steps, not of the pipeline.
