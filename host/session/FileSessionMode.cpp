@@ -84,22 +84,20 @@ HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
     return S_OK;
 }
 
-void Play(FilePlayback* pPlay, IMFTransform* pTransform, IMFActivate* pSink, const SessionWatch& watch,
-          CSessionReport* pReport)
+void Play(FilePlayback* pPlay, CTransformTap* pTap, IMFActivate* pSink, CSampleGrabberCallback* pGrabber,
+          const SessionWatch& watch, CSessionReport* pReport)
 {
     if (CFrameMediaSource* pFrames = pPlay->pFrames.Get())
     {
         SessionWatch nudging = watch;
-        nudging.onIdle = [pFrames]() {
-            if (!pFrames->DeliverPending()) pFrames->NudgeIfStalled(kStallMs);
-        };
-        CMediaSessionRunner::Run(pFrames, pTransform, pSink, pReport, nudging);
+        nudging.onIdle = [pFrames, pTap, pGrabber]() { KeepFramesGoing(pFrames, pTap, pGrabber); };
+        CMediaSessionRunner::Run(pFrames, pTap, pSink, pReport, nudging);
         pPlay->decoded.Close();
         pPlay->pFile->Shutdown();
         return;
     }
     ComPtr<IMFTopology> pTopology;
-    IMFTransform* chain[] = { pTransform };
+    IMFTransform* chain[] = { pTap };
     HRESULT hr = CMediaSessionRunner::BuildChain(pPlay->pFile.Get(), pPlay->pPresentation.Get(), pPlay->pStream.Get(),
                                                  chain, 1, pSink, pTopology.put());
     if (FAILED(hr))
@@ -164,13 +162,13 @@ int RunFileSessionMode(const CHostOptions& options)
 
     SessionJob job;
     FilePlayback* pPlay = &play;
-    IMFTransform* pRawTransform = pTap.Get();
+    CTransformTap* pRawTap = pTap.Get();
     IMFActivate* pRawSink = pSink.Get();
     CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
-    job.run = [pPlay, pRawTransform, pRawSink, pRawGrabber](CSessionReport* pReport) {
+    job.run = [pPlay, pRawTap, pRawSink, pRawGrabber](CSessionReport* pReport) {
         SessionWatch watch;
         watch.framesAtSink = [pRawGrabber]() { return pRawGrabber->Delivered(); };
-        Play(pPlay, pRawTransform, pRawSink, watch, pReport);
+        Play(pPlay, pRawTap, pRawSink, pRawGrabber, watch, pReport);
     };
     if (FAILED(RunSessionJob(&job))) return kExitFailure;
     const HRESULT hrWritten = grabbed.Finish();

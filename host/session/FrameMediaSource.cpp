@@ -179,6 +179,16 @@ bool CFrameMediaSource::NudgeIfStalled(DWORD minQuietMs)
     return pStream->NudgeIfStalled(minQuietMs);
 }
 
+UINT32 CFrameMediaSource::FramesSent()
+{
+    ComPtr<CFrameMediaStream> pStream;
+    {
+        CAutoLock lock(m_cs);
+        pStream = m_pStream;
+    }
+    return pStream ? pStream->FramesSent() : 0;
+}
+
 UINT32 CFrameMediaSource::UnaskedFrames()
 {
     ComPtr<CFrameMediaStream> pStream;

@@ -27,6 +27,8 @@ public:
     bool DeliverPending();
     bool NudgeIfStalled(DWORD minQuietMs);
     UINT32 UnaskedFrames();
+    // Frames the stream sent so far; 0 once shut down.
+    UINT32 FramesSent();
     DWORD UnaskedWaitMs();
 
     // IUnknown

@@ -183,6 +183,12 @@ bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
     return true;
 }
 
+UINT32 CFrameMediaStream::FramesSent()
+{
+    CAutoLock lock(m_cs);
+    return m_nextFrame;
+}
+
 UINT32 CFrameMediaStream::UnaskedFrames()
 {
     CAutoLock lock(m_cs);

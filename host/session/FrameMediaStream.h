@@ -35,6 +35,8 @@ public:
     // gap between two requests so far. True when a frame (or the end) went out.
     bool NudgeIfStalled(DWORD minQuietMs);
     UINT32 UnaskedFrames();
+    // Frames sent so far, asked or not.
+    UINT32 FramesSent();
     // How long the session stood quiet before those frames, in all.
     DWORD UnaskedWaitMs();
 

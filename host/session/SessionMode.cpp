@@ -145,11 +145,12 @@ int RunSessionMode(const CHostOptions& options)
     IMFTransform* pRawTransform = pTap.Get();
     IMFActivate* pRawSink = pSink.Get();
     CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
-    job.run = [pRaw, pRawTransform, pRawSink, pRawGrabber, bResolved](CSessionReport* pReport) {
+    CTransformTap* pRawTap = pTap.Get();
+    job.run = [pRaw, pRawTransform, pRawSink, pRawGrabber, pRawTap, bResolved](CSessionReport* pReport) {
         SessionWatch watch;
         watch.bResolved = bResolved;
         watch.framesAtSink = [pRawGrabber]() { return pRawGrabber->Delivered(); };
-        watch.onIdle = [pRaw]() { pRaw->NudgeIfStalled(kStallMs); };
+        watch.onIdle = [pRaw, pRawTap, pRawGrabber]() { KeepFramesGoing(pRaw, pRawTap, pRawGrabber); };
         CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, watch);
     };
     if (FAILED(RunSessionJob(&job))) return kExitFailure;

@@ -9,6 +9,8 @@
 #include "HostOptions.h"
 #include "StreamStats.h"
 #include "TransformTap.h"
+#include "FrameMediaSource.h"
+#include "SampleGrabberCallback.h"
 
 #include <windows.h>
 #include <mfidl.h>
@@ -23,6 +25,14 @@ const DWORD kStallMs = 250;
 HRESULT MakeSinkType(IMFMediaType* pSourceType, bool bFlip, IMFMediaType** ppType);
 // The sample grabber sink for frames of pType.
 HRESULT MakeSink(IMFMediaType* pType, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink);
+
+// The session's idle work with the host's own source: answers the requests
+// the provider was behind on, and gives the next frame unasked only to a
+// session that stopped asking with nothing left on the way: every frame sent
+// came out of the transform (or was withheld), and all it handed on reached
+// the sink. A slow pipeline (4K frames) is no stall: a frame sent unasked
+// then is one too many, and Wine 8's session loses one.
+void KeepFramesGoing(CFrameMediaSource* pSource, CTransformTap* pTap, CSampleGrabberCallback* pGrabber);
 
 struct SessionJob
 {
