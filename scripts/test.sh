@@ -35,7 +35,7 @@ RUN_PREFIXES=("$ROOT/build/wineprefix" "$ROOT/build64/wineprefix")
 end_run_processes() {
   local ended
   ended="$(qx_end_prefix_processes "${RUN_PREFIXES[@]}")" && [ -z "$ended" ] && return 0
-  echo "test: $1: $(wc -l <<<"$ended") Wine processes of the run's prefixes, ended now:"
+  echo "test: $1: $(wc -l <<<"$ended") processes of the run's Wine prefixes, ended now:"
   sed 's/^/  /' <<<"$ended"
   [ -z "$(qx_prefix_processes "${RUN_PREFIXES[@]}")" ] || { echo "test: and some would not end"; return 1; }
 }
@@ -127,7 +127,7 @@ for lane in "${lanes[@]}"; do
   left="$(qx_prefix_processes "${RUN_PREFIXES[@]}")"
   if [ -n "$left" ]; then
     failed=1
-    result="$result; FAILED: left running: $(wc -l <<<"$left") Wine processes ($(awk '{ print $3 }' <<<"$left" | sort | uniq -c | awk '{ printf "%s%s x%d", (NR > 1 ? ", " : ""), $2, $1 }'))"
+    result="$result; FAILED: left running: $(wc -l <<<"$left") processes of its Wine prefixes ($(awk '{ print $3 }' <<<"$left" | sort | uniq -c | awk '{ printf "%s%s x%d", (NR > 1 ? ", " : ""), $2, $1 }'))"
     end_run_processes "left running by lane $lane" || result="$result, some would not end"
   fi
   summary+=("$(printf 'lane %-10s %s (%d s)' "$lane" "$result" $((SECONDS - start)))")
