@@ -145,7 +145,7 @@ server_gone_verdict() {
 # for its answer for ever: they go, before the lane's next server gets theirs.
 end_orphans_of() {
   local orphans
-  orphans="$(qx_end_server_orphans "$(qx_server_pid)")"
+  orphans="$(qx_end_server_orphans "$1")"
   [ -n "$orphans" ] && echo "wine-run: ended $(wc -l <<<"$orphans") processes of the crashed server $1: $(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $3 }' <<<"$orphans")" >>"$log"
   return 0
 }

@@ -2,21 +2,23 @@
 # environment, so those of a prefix already removed too; never by a name,
 # which the processes of other runs on the machine share. The caller and its
 # ancestors are never among them.
+source "$(dirname "${BASH_SOURCE[0]}")/server-ends.sh"
 
 # Prints "PID PREFIX NAME" for each process whose WINEPREFIX starts with one
 # of the paths, and sends it SIGNAL (0: none) as soon as it is found.
-#   qx_scan_prefix_processes SIGNAL [--exact] [--wine-before PID] PATH...
-# --exact: the prefix is one of the paths itself. --wine-before PID: only
-# Wine's own processes (its loader), started before the process PID (all of
-# them when PID is empty).
+#   qx_scan_prefix_processes SIGNAL [--exact] [--wine-started-before TIME] PATH...
+# --exact: the prefix is one of the paths itself. --wine-started-before TIME:
+# only Wine's own processes (its loader), started before TIME (seconds since
+# 1970).
 qx_scan_prefix_processes() {
   perl -e '
+    use POSIX ();
     my $signal = shift @ARGV;
-    my ($exact, $wine_only, $before) = (0, 0, 0);
+    my ($exact, $before) = (0, undef);
     while (@ARGV && $ARGV[0] =~ /^--/) {
       my $option = shift @ARGV;
       $exact = 1 if $option eq "--exact";
-      if ($option eq "--wine-before") { $wine_only = 1; $before = start_of(shift @ARGV) // 0; }
+      $before = shift @ARGV if $option eq "--wine-started-before";
     }
     my @paths = @ARGV;
     sub stat_fields {
@@ -26,7 +28,10 @@ qx_scan_prefix_processes() {
       $line =~ s/^.*\) //s or return ();
       return split(/ /, $line);
     }
-    sub start_of { my @f = stat_fields($_[0] || 0); return @f ? $f[19] : undef; }
+    my $boot = 0;
+    if (open(my $stat, "<", "/proc/stat")) { while (<$stat>) { $boot = $1 if /^btime (\d+)/; } close($stat); }
+    my $ticks = POSIX::sysconf(POSIX::_SC_CLK_TCK()) || 100;
+    sub started { my @f = stat_fields($_[0]); return @f ? $boot + $f[19] / $ticks : undef; }
     my %spared;
     for (my $pid = $$; $pid > 1; $pid = (stat_fields($pid))[1] // 0) { $spared{$pid} = 1; }
     opendir(my $proc, "/proc") or die "qx_scan_prefix_processes: /proc: $!\n";
@@ -37,10 +42,10 @@ qx_scan_prefix_processes() {
       close($env);
       my ($prefix) = map { /^WINEPREFIX=(.*)/s ? $1 : () } split(/\0/, $environ);
       next unless defined $prefix && grep { $exact ? $prefix eq $_ : index($prefix, $_) == 0 } @paths;
-      if ($wine_only) {
+      if (defined $before) {
         next unless (readlink("/proc/$pid/exe") // "") =~ m{/wine(64)?(-preloader)?( \(deleted\))?$};
-        my $start = start_of($pid);
-        next unless defined $start && (!$before || $start < $before);
+        my $start = started($pid);
+        next unless defined $start && $start < $before;
       }
       open(my $comm, "<", "/proc/$pid/comm") or next;
       chomp(my $name = <$comm> // "?");
@@ -70,9 +75,12 @@ qx_end_prefix_processes() {
   return 1
 }
 
-# After the server of $WINEPREFIX crashed: ends the Wine processes that were
-# its clients, started before the server that runs now (SERVER, empty when
-# none runs). They would wait for its answer for ever.
+# After the server of $WINEPREFIX with this process id crashed: ends the Wine
+# processes that were its clients, started before it ended (its record's time,
+# lib/server-ends.sh), which would wait for its answer for ever. A process
+# started since is a client of the next server.
 qx_end_server_orphans() {
-  qx_scan_prefix_processes KILL --exact --wine-before "$1" "$WINEPREFIX"
+  local ended
+  ended="$(stat -c %.9Y "$(qx_server_ends)/$1" 2>/dev/null)" || return 0
+  qx_scan_prefix_processes KILL --exact --wine-started-before "$ended" "$WINEPREFIX"
 }

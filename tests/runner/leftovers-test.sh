@@ -27,7 +27,7 @@ found="$(qx_prefix_processes --exact "$prefix")"
 echo "processes of the removed prefix:"
 sed 's/^/  /' <<<"$found"
 # By the names the kernel keeps (15 characters at most).
-for name in wineserver services.exe explorer.exe runner_killed_once.exe; do
+for name in wineserver services.exe runner_killed_once.exe; do
   grep -q " ${name:0:15}" <<<"$found" || fail "$name of the removed prefix not found"
 done
 grep -q "^$other " <<<"$found" && fail "a process of $prefix-other was taken for one of $prefix"

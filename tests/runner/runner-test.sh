@@ -140,7 +140,11 @@ done
 # ends (here `wineserver -k`) is no crash: the program fails and is not run
 # again.
 source "$LIB/server-ends.sh"
-crash_server() { kill -SEGV "$(qx_server_pid)"; }
+# What runs in the prefix before the crash; none of it may outlive the case.
+crash_server() {
+  qx_prefix_processes --exact "$WINEPREFIX" >"$scratch/before-crash"
+  kill -SEGV "$(qx_server_pid)"
+}
 end_server() { wineserver -k; }
 runs="$scratch/server.runs"
 reruns="$scratch/server.reruns"
@@ -154,7 +158,7 @@ for count in 1 3; do
     grep -qF "crashed (exit 1, wineserver crashed) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
     grep -qF "; running it once more (counted)" <<<"$out" || problems+=("no line saying it ran once more")
     # The crashed server's clients (the prefix's services) would wait for it for ever.
-    orphans="$(qx_scan_prefix_processes 0 --exact --wine-before "$(qx_server_pid)" "$WINEPREFIX")"
+    orphans="$(qx_prefix_processes --exact "$WINEPREFIX" | grep -Fxf "$scratch/before-crash")"
     [ -z "$orphans" ] || problems+=("clients of the crashed server left running: $(tr '\n' ' ' <<<"$orphans")")
   else
     run_fixture_and server "$count" end_server
