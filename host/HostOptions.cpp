@@ -160,6 +160,10 @@ const OptionRow kOptions[] = {
       "the tool's own, the transform as a topology node, the sample grabber\n"
       "sink",
       SetFlag<&CHostOptions::bSession> },
+    { "--provide-samples", nullptr, Group::Run,
+      "let the transform provide the output samples (VDCALBK_ATTR_PROVIDESAMPLES):\n"
+      "the direct mode then passes none; in session mode the session chooses",
+      SetFlag<&CHostOptions::bProvideSamples> },
     { "--dll", "PATH", Group::Run, "the transform DLL (default QxFVCallback.dll next to mfhost.exe)",
       StoreText<&CHostOptions::dllPath> },
     { "--create", "dll|cocreate|enum", Group::Run,

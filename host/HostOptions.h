@@ -56,6 +56,7 @@ public:
     bool bFramesGiven = false;
     bool bTopDown = false;                   // --topdown: generated frames stored top row first
     bool bFlip = false;                      // --flip: output type with the opposite row order
+    bool bProvideSamples = false;            // --provide-samples: the transform provides the output samples
     std::vector<std::string> inputs;         // --input and bare arguments
     std::string outDir;                      // --out; empty: no files written
     ImageFileType image = ImageFileType::Png;  // --image

@@ -123,6 +123,7 @@ int RunFileSessionMode(const CHostOptions& options)
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return 1;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
+    if (options.bProvideSamples && FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
 
     // Decoded beforehand, the count is known; else only the length is.
     char length[32];

@@ -3,7 +3,8 @@
 #include "support/OwnerThread.h"
 #include "settings/SettingsRegistry.h"
 #include "support/PrivateUserHive.h"
-#include "transform/CMFTCallback.h"
+#include "support/FramePush.h"
+#include "support/LinkedTransform.h"
 
 namespace
 {
@@ -11,15 +12,6 @@ class RegistryTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_hive.IsActive()); }
-
-    // The internal object: the automation methods that save and load are its own.
-    static ComPtr<IMFTransform> CreateInternal(CMFTCallback** ppObject)
-    {
-        ComPtr<IMFTransform> pTransform;
-        CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()));
-        *ppObject = static_cast<CMFTCallback*>(pTransform.Get());
-        return pTransform;
-    }
 
     static ComPtr<IMFAttributes> StoreOf(IMFTransform* pTransform)
     {
@@ -49,7 +41,7 @@ protected:
 TEST_F(RegistryTest, NothingSavedLeavesTheStoreAsItIs)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
@@ -81,7 +73,7 @@ TEST_P(DamagedValueTest, LoadIgnoresOrResets)
     EXPECT_EQ(1u, value);
 
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
@@ -117,7 +109,7 @@ TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
 {
     {
         CMFTCallback* pObject = nullptr;
-        ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+        ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
         ASSERT_EQ(S_OK, StoreOf(pTransform.Get())->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
         ASSERT_EQ(S_OK, pObject->SaveAttributes());
     }
@@ -134,12 +126,7 @@ TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
     OwnerThread silentOwner;
     silentOwner.Run([&] { pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()); });
     silentOwner.Block();
-    ASSERT_EQ(S_OK, pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 1)).Get(), 0));
-    ComPtr<IMFSample> pOut = MakeEmptySample(64);
-    MFT_OUTPUT_DATA_BUFFER buffer = {};
-    buffer.pSample = pOut.Get();
-    DWORD status = 0;
-    EXPECT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+    EXPECT_EQ(S_OK, PushFrame(pTransform.Get(), MakeSample(PatternBytes(64, 1)).Get(), MakeEmptySample(64).Get()));
     ASSERT_EQ(1u, pCallback->CallCount());
     EXPECT_EQ(GetCurrentThreadId(), pCallback->Calls()[0].dwThreadId);
 }
@@ -174,7 +161,7 @@ TEST_F(RegistryTest, ValueSavedByAnEarlierVersionLoads)
 TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     const BYTE blob[] = { 1, 2, 3, 4, 5 };
     pStore->SetUINT32(MF_MT_USER_DATA, 42);
@@ -220,7 +207,7 @@ TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
 TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUINT32(MF_MT_USER_DATA, 9);
@@ -235,4 +222,39 @@ TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
     ASSERT_EQ(S_OK, pStore->GetUINT32(MF_MT_USER_DATA, &value));
     EXPECT_EQ(9u, value);
 }
+}
+
+// Whether the transform provides its samples is the host's choice for one
+// pipeline: never saved, and a load leaves it as it is.
+TEST_F(RegistryTest, ProvidingSamplesIsNeverSaved)
+{
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1));
+    ASSERT_EQ(S_OK, pStore->SetUINT32(MF_MT_USER_DATA, 7));
+    ASSERT_EQ(S_OK, pObject->SaveAttributes());
+
+    ComPtr<IMFAttributes> pSaved;
+    ASSERT_EQ(S_OK, MFCreateAttributes(pSaved.put(), 4));
+    bool bLoaded = false;
+    ASSERT_EQ(S_OK, LoadSettingsFromRegistry(pSaved.Get(), &bLoaded));
+    ASSERT_TRUE(bLoaded);
+    UINT32 value = 0;
+    EXPECT_EQ(S_OK, pSaved->GetUINT32(MF_MT_USER_DATA, &value));
+    EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, pSaved->GetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, &value));
+    EXPECT_EQ(S_OK, pStore->GetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, &value)) << "the save took the key from the store";
+
+    // A load on either transform: each keeps its own choice.
+    ComPtr<IMFTransform> pNew;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pNew.put()));
+    ASSERT_EQ(S_OK, pObject->LoadAttributes());
+    for (IMFTransform* pEach : { pTransform.Get(), pNew.Get() })
+    {
+        const bool bOn = pEach == pTransform.Get();
+        SCOPED_TRACE(bOn ? "the saving transform" : "a new transform");
+        MFT_OUTPUT_STREAM_INFO info = {};
+        ASSERT_EQ(S_OK, pEach->GetOutputStreamInfo(0, &info));
+        EXPECT_EQ(bOn, (info.dwFlags & MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES) != 0);
+    }
 }

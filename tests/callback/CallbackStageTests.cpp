@@ -1,7 +1,7 @@
 // The callback stage: what the application sees, and what its answers do to
 // the frames that reach the host.
 #include "callback/CallbackFixture.h"
-#include "transform/CMFTCallback.h"
+#include "support/LinkedTransform.h"
 
 #include <cstring>
 
@@ -32,9 +32,18 @@ std::vector<BYTE> Drawn(int n)
     return bytes;
 }
 
-class AnswerTest : public CallbackTest, public testing::WithParamInterface<AnswerCase> {};
+class AnswerTest : public CallbackTest, public testing::WithParamInterface<AnswerCase>
+{
+protected:
+    void RunAnswers();
+};
 
 TEST_P(AnswerTest, AnswersKeepDropOrReplaceFrames)
+{
+    RunAnswers();
+}
+
+void AnswerTest::RunAnswers()
 {
     const AnswerCase& c = GetParam();
     Negotiate();
@@ -97,6 +106,27 @@ const AnswerCase kAnswers[] = {
 INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, testing::ValuesIn(kAnswers),
                          [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
+// The same answers when the transform may provide its samples: a host that
+// still passes one sees no difference; one that passes none gets exact
+// frames, and every frame it still holds stays as it was delivered.
+class ProvidedAnswerTest : public AnswerTest {};
+
+TEST_P(ProvidedAnswerTest, HostSamplesAsBefore)
+{
+    SupplyOutputSamples(OutputSamples::HostWithKeyOn);
+    RunAnswers();
+}
+
+TEST_P(ProvidedAnswerTest, ProvidedSamplesCarryTheSameFrames)
+{
+    SupplyOutputSamples(OutputSamples::ProvidedAndHeld);
+    RunAnswers();
+    ExpectHeldFramesUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProvidedAnswerTest, testing::ValuesIn(kAnswers),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
 // The host reuses one output sample: every delivered frame carries the mark
 // as 1 or 0, and a mark survives a frame whose delivery failed.
 struct MarkFrame
@@ -131,10 +161,7 @@ TEST_P(DiscontinuityMarkTest, WrittenOnEveryDeliveredFrame)
         const MarkFrame& frame = GetParam().frames[n];
         ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(kFrameBytes, 1)).Get(), 0));
         ComPtr<IMFSample> pShort = MakeEmptySample(frame.cbOutput);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = frame.cbOutput == kFrameBytes ? pRecycled.Get() : pShort.Get();
-        DWORD status = 0;
-        ASSERT_EQ(frame.hr, m_pTransform->ProcessOutput(0, 1, &buffer, &status));
+        ASSERT_EQ(frame.hr, PullFrame(m_pTransform.Get(), frame.cbOutput == kFrameBytes ? pRecycled.Get() : pShort.Get()));
         if (frame.hr != S_OK) continue;
         UINT32 mark = 0xCDCDCDCD;
         ASSERT_EQ(S_OK, pRecycled->GetUINT32(MFSampleExtension_Discontinuity, &mark));
@@ -273,9 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, BindingFormTest, testing::ValuesIn(kBindings),
 // The position during and after a frame, on the internal object.
 TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
 {
-    ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
-    auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
+    ASSERT_TRUE(pTransform);
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
 
@@ -291,12 +318,7 @@ TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
     {
         ComPtr<IMFSample> pIn = MakeSample(PatternBytes(64, 1));
         pIn->SetSampleTime(time);
-        ASSERT_EQ(S_OK, pTransform->ProcessInput(0, pIn.Get(), 0));
-        ComPtr<IMFSample> pOut = MakeEmptySample(64);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
-        DWORD status = 0;
-        ASSERT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+        ASSERT_EQ(S_OK, PushFrame(pTransform.Get(), pIn.Get(), MakeEmptySample(64).Get()));
         EXPECT_EQ(time, pObject->Position());
     }
     EXPECT_EQ((std::vector<LONGLONG>{ 0, 5000000 }), seen);

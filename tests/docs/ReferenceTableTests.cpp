@@ -14,6 +14,7 @@
 #include "QxFVCallback.h"
 
 #include <gtest/gtest.h>
+#include <mferror.h>
 #include <oleauto.h>
 
 #include <fstream>
@@ -246,9 +247,11 @@ TEST(Reference, ResultCodesAreThoseOfTheTypeLibrary)
 
 TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
 {
-    struct Key { const char* pszName; const GUID* pGuid; } keys[] = {
-        { "VDCALBK_ATTR_RECEIVEPROCOBJ", &VDCALBK_ATTR_RECEIVEPROCOBJ },
-        { "VDCALBK_ATTR_CALLINSAMETHREAD", &VDCALBK_ATTR_CALLINSAMETHREAD },
+    // bSet: ResetToDefaults writes the default; the host's own key is absent until it sets it.
+    struct Key { const char* pszName; const GUID* pGuid; bool bSet; } keys[] = {
+        { "VDCALBK_ATTR_RECEIVEPROCOBJ", &VDCALBK_ATTR_RECEIVEPROCOBJ, true },
+        { "VDCALBK_ATTR_CALLINSAMETHREAD", &VDCALBK_ATTR_CALLINSAMETHREAD, true },
+        { "VDCALBK_ATTR_PROVIDESAMPLES", &VDCALBK_ATTR_PROVIDESAMPLES, false },
     };
     ComPtr<IMFTransform> pTransform;
     ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
@@ -270,7 +273,15 @@ TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
         ASSERT_TRUE(pKey) << "not a settings key of the header";
         EXPECT_EQ(GuidText(*pKey->pGuid), row[1]);
         UINT32 value = 0xFFFFFFFF;
-        ASSERT_EQ(S_OK, pStore->GetUINT32(*pKey->pGuid, &value)) << "the default is a UINT32";
+        const HRESULT hr = pStore->GetUINT32(*pKey->pGuid, &value);
+        if (!pKey->bSet && hr == MF_E_ATTRIBUTENOTFOUND)
+        {
+            value = 0;
+        }
+        else
+        {
+            ASSERT_EQ(S_OK, hr) << "the default is a UINT32";
+        }
         EXPECT_EQ(std::stoul(row[3]), value);
     }
 }

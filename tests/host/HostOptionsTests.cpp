@@ -64,14 +64,16 @@ TEST(HostOptions, ParsesTheSessionAndPictureOptions)
 {
     CHostOptions options;
     std::string why;
-    ASSERT_EQ(S_OK, options.Parse(Split("--session --image=bmp --sheet 4 --out d"), &why)) << why;
+    ASSERT_EQ(S_OK, options.Parse(Split("--session --provide-samples --image=bmp --sheet 4 --out d"), &why)) << why;
     EXPECT_TRUE(options.bSession);
+    EXPECT_TRUE(options.bProvideSamples);
     EXPECT_EQ(ImageFileType::Bmp, options.image);
     EXPECT_EQ(4u, options.sheetEvery);
     EXPECT_FALSE(options.bNoSheet);
 
     ASSERT_EQ(S_OK, options.Parse(Split("--no-sheet"), &why)) << why;
     EXPECT_FALSE(options.bSession);
+    EXPECT_FALSE(options.bProvideSamples);
     EXPECT_EQ(ImageFileType::Png, options.image) << "PNG unless asked otherwise";
     EXPECT_EQ(0u, options.sheetEvery) << "0: the sheet chooses its interval";
     EXPECT_TRUE(options.bNoSheet);

@@ -3,9 +3,10 @@
 #include "callback/CCallback.h"
 
 #include "diagnostics/TraceFailure.h"
+#include "mf/StoreLock.h"
 #include "settings/SettingsRegistry.h"
-#include "util/StoreLock.h"
 
+#include <mfapi.h>
 #include <utility>
 
 namespace
@@ -43,7 +44,12 @@ HRESULT CCallback::EnsureStore()
     return ResetToDefaults();
 }
 
-// Both writes inside one lock: the handler runs once, at the unlock.
+// Both writes inside one lock: the handler runs once, at the unlock. Called
+// from inside the callback on the streaming thread while another thread holds
+// the store's lock, the store refuses it: the writes go in one after the
+// other, a reader between them may see the first alone, and the handler runs
+// at the holder's final unlock (once for both, unless that unlock comes
+// between them).
 HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 {
     if (!m_pSettings) return E_NOTIMPL;
@@ -60,14 +66,19 @@ HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 {
     RETURN_IF_FAILED(EnsureStore());
 
+    // How the host takes its frames is the host's, never the saved settings':
+    // a load leaves it as it is.
+    const bool bProvideSamples = ProvidesSamples();
     bool bLoaded = false;
     HRESULT hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
     if (FAILED(hr))
     {
-        ResetToDefaults();
+        // The load's failure is the one to tell.
+        LOG_IF_FAILED(ResetToDefaults());
         return hr;
     }
     if (!bLoaded) return S_OK;
+    m_pSettings->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, bProvideSamples ? 1 : 0);
     // No callback object survives a save and a load.
     return m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
 }
@@ -75,7 +86,18 @@ HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 HRESULT STDMETHODCALLTYPE CCallback::SaveAttributes()
 {
     if (!m_pSettings) return E_NOTIMPL;
-    return SaveSettingsToRegistry(m_pSettings.Get());
+    // Whether the transform provides samples is the host's choice for its
+    // pipeline, no setting of the user's: it is left out.
+    ComPtr<IMFAttributes> pSaved;
+    RETURN_IF_FAILED(MFCreateAttributes(pSaved.put(), 4));
+    RETURN_IF_FAILED(m_pSettings->CopyAllItems(pSaved.Get()));
+    pSaved->DeleteItem(VDCALBK_ATTR_PROVIDESAMPLES);
+    return SaveSettingsToRegistry(pSaved.Get());
+}
+
+bool CCallback::ProvidesSamples() const
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_lProvideSamples), 0, 0) != FALSE;
 }
 
 // What a rebinding lets go. The last reference to the application's object
@@ -96,6 +118,7 @@ struct CCallback::SettingsRead
 {
     ComPtr<IUnknown> pObject;
     BOOL bCallInSameThread = TRUE;
+    bool bProvideSamples = false;
     LONG lGeneration = 0;
 };
 
@@ -114,6 +137,9 @@ void CCallback::ReadSettings(SettingsRead* pRead)
     UINT32 bCallInSameThread = TRUE;
     if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread))) bCallInSameThread = TRUE;
     pRead->bCallInSameThread = bCallInSameThread != 0;
+    UINT32 bProvideSamples = FALSE;
+    pRead->bProvideSamples = SUCCEEDED(m_pSettings->GetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, &bProvideSamples))
+                             && bProvideSamples == 1;
 }
 
 HRESULT CCallback::OnAttributesChanged()
@@ -129,6 +155,7 @@ HRESULT CCallback::OnAttributesChanged()
     // than the one applied last changes nothing.
     if (read.lGeneration < m_lSettingsApplied) return S_OK;
     m_lSettingsApplied = read.lGeneration;
+    InterlockedExchange(&m_lProvideSamples, read.bProvideSamples ? TRUE : FALSE);
 
     // The callback object is examined again only when another one is stored.
     IUnknown* pObject = read.pObject.Get();
@@ -188,7 +215,9 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
         return S_OK;
     }
 
+    // The dispatcher it replaces calls nothing any more.
     pReleased->pDispatcher = std::move(m_pTransformPS);
+    if (pReleased->pDispatcher) pReleased->pDispatcher->Shutdown();
     pReleased->pCallback = std::move(m_pUserCallback);
     pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return S_OK;
