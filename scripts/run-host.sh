@@ -18,4 +18,4 @@ mkdir -p "$OUT"
 ARGS=("$@")
 [ $# -eq 0 ] && ARGS=(--session --draw --drop 5 --repeat 7)
 bash "$ROOT/scripts/with-wineserver.sh" bash "$ROOT/scripts/with-registered-dll.sh" "$BUILD_DIR/bin" \
-  "$ROOT/scripts/wine-run.sh" "$BUILD_DIR/bin/mfhost.exe" --out "$OUT" "${ARGS[@]}"
+  "$ROOT/scripts/wine-run.sh" "${QX_KEEP_STATUS[@]}" "$BUILD_DIR/bin/mfhost.exe" --out "$OUT" "${ARGS[@]}"

@@ -57,4 +57,4 @@ ARGS=("$@")
 [ $# -eq 0 ] && ARGS=(--draw --drop 5)
 bash "$ROOT/scripts/with-wineserver.sh" "$RUN" regsvr32 /s "$DLL"
 echo "regsvr32: registered $DLL in $WINEPREFIX"
-bash "$ROOT/scripts/with-wineserver.sh" "$RUN" "$BUILD_DIR/bin/mfhost.exe" --create enum "${ARGS[@]}"
+bash "$ROOT/scripts/with-wineserver.sh" "$RUN" "${QX_KEEP_STATUS[@]}" "$BUILD_DIR/bin/mfhost.exe" --create enum "${ARGS[@]}"

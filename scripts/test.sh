@@ -28,6 +28,20 @@ lane_left_out() {
   esac
 }
 
+source "$ROOT/scripts/lib/prefix-processes.sh"
+# Every prefix this command makes, with their throwaway copies and display
+# prefixes, starts so; none of their processes outlives the command.
+RUN_PREFIXES=("$ROOT/build/wineprefix" "$ROOT/build64/wineprefix")
+end_run_processes() {
+  local ended
+  ended="$(qx_end_prefix_processes "${RUN_PREFIXES[@]}")" && [ -z "$ended" ] && return 0
+  echo "test: $1: $(wc -l <<<"$ended") processes of the run's Wine prefixes, ended now:"
+  sed 's/^/  /' <<<"$ended"
+  [ -z "$(qx_prefix_processes "${RUN_PREFIXES[@]}")" ] || { echo "test: and some would not end"; return 1; }
+}
+trap 'end_run_processes "left at the end of the run" >&2' EXIT
+end_run_processes "left by an earlier run"
+
 bash "$ROOT/scripts/setup.sh"
 archs=()
 for lane in "${lanes[@]}"; do
@@ -51,8 +65,9 @@ mkdir -p "$ROOT/build"
 PREFIX_LOG="$ROOT/build/wine-prefix.log"
 ( make_prefixes ) > "$PREFIX_LOG" 2>&1 &
 prefix_job=$!
+# The compiler's output goes to BUILD_DIR/build.log; its end is printed when a build fails.
 for arch in "${archs[@]}"; do
-  QX_ARCH="$arch" BUILD_DIR="" QX_WARNINGS_AS_ERRORS=ON bash "$ROOT/scripts/build.sh"
+  QX_ARCH="$arch" BUILD_DIR="" QX_WARNINGS_AS_ERRORS=ON QX_QUIET=1 bash "$ROOT/scripts/build.sh"
 done
 # A prefix that Wine failed to make beside a busy build is made once more on
 # a quiet machine before the run gives up.
@@ -73,7 +88,16 @@ for lane in "${lanes[@]}"; do
   log="$(lane_build "$lane")/ctest-$lane.log"
   start=$SECONDS
   status=0
+  # The tests the options choose; a lane says "not run" only of one of them.
+  chosen="$(ctest --test-dir "$(lane_build "$lane")" -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p')"
+  if [ -z "$chosen" ]; then
+    echo "test: no test matches the options '$*' in lane $lane: failed"
+    summary+=("$(printf 'lane %-10s FAILED: no test matches the options %s' "$lane" "'$*'")")
+    failed=1
+    continue
+  fi
   left_out="$(lane_left_out "$lane")"
+  grep -qx -- "${left_out%%:*}" <<<"$chosen" || left_out=""
   exclude=()
   [ -n "$left_out" ] && exclude=(-E "^(${left_out%%:*})\$")
   # Every run once more (scripts/wine-run.sh, the property-frame tests) is a line here.
@@ -83,8 +107,9 @@ for lane in "${lanes[@]}"; do
     QX_RERUN_LOG="$reruns_log" bash "$ROOT/scripts/with-wineserver.sh" \
     ctest --test-dir "$(lane_build "$lane")" --output-on-failure -j"$jobs" "${exclude[@]}" "$@" 2>&1 \
     | tee "$log" || status=$?
-  result="$(grep -E 'tests passed|No tests were found' "$log" | tail -1 || true)"
+  result="$(grep -E 'tests passed' "$log" | tail -1 || true)"
   [ -n "$result" ] || result="ctest did not finish (status $status)"
+  grep -q 'No tests were found' "$log" && status=1 && result="FAILED: no test ran (the options choose only what the lane does not run)"
   [ "$status" -eq 0 ] || failed=1
   reruns="$(wc -l <"$reruns_log")"
   result="$result; run once more: $reruns"
@@ -93,6 +118,18 @@ for lane in "${lanes[@]}"; do
   twice="$(cut -d: -f1 "$reruns_log" | sort | uniq -d | tr '\n' ' ')"
   [ -n "$twice" ] && failed=1 && result="$result; FAILED: run once more twice: $twice"
   [ -n "$left_out" ] && result="$result; not run: $left_out"
+  # A program of the lane that is still running once its tests are done was
+  # left behind (its server is gone: ended with the lane's or its test's).
+  for _ in $(seq 100); do
+    [ -z "$(qx_prefix_processes "${RUN_PREFIXES[@]}")" ] && break
+    sleep 0.1
+  done
+  left="$(qx_prefix_processes "${RUN_PREFIXES[@]}")"
+  if [ -n "$left" ]; then
+    failed=1
+    result="$result; FAILED: left running: $(wc -l <<<"$left") processes of its Wine prefixes ($(awk '{ print $3 }' <<<"$left" | sort | uniq -c | awk '{ printf "%s%s x%d", (NR > 1 ? ", " : ""), $2, $1 }'))"
+    end_run_processes "left running by lane $lane" || result="$result, some would not end"
+  fi
   summary+=("$(printf 'lane %-10s %s (%d s)' "$lane" "$result" $((SECONDS - start)))")
 done
 

@@ -8,6 +8,10 @@
 #   status. A thread that overflows its stack fails the program by Wine's own
 #   line about it (channel err+virtual), whatever the program does next: Wine
 #   may end only that thread, and the program may go on to exit with 0.
+# - A test program passes only by its own summary (every test that ran passed
+#   or was skipped, no "[  FAILED  ]" line) and status 0, both: Wine 10 now
+#   and then ends a process with status 0 whatever its code was, when threads
+#   of it end while it exits (docs/reference.md, "Platform faults").
 # - A program that does not exit within 15 s of its test summary fails, and
 #   so does a test program silent for QX_QUIET_LIMIT seconds (set for test
 #   programs) or one that ends before its summary. Before a program is ended,
@@ -26,6 +30,7 @@
 #   second one there fails, and so does one whose rerun needs it again.
 source "$(dirname "$0")/lib/wine-env.sh"
 source "$(dirname "$0")/lib/server-ends.sh"
+source "$(dirname "$0")/lib/prefix-processes.sh"
 [ -t 1 ] && exec wine "$@"
 # Wine names a failed start in its channel "virtual", silent with -all.
 [ -z "${QX_WINEDEBUG:-}" ] && export WINEDEBUG=-all,err+virtual
@@ -128,11 +133,21 @@ server_gone_verdict() {
   done
   local signal="${end#signal }"
   if [[ "$end" == *", wineserver crashed" ]] || { [[ "$end" == signal* ]] && [[ "$CRASH_SIGNALS" == *" ${signal%%,*} "* ]]; }; then
+    end_orphans_of "$gone"
     echo "rerun: the prefix's wineserver (pid $gone) crashed ($end) while the program ran"
     return
   fi
   echo "wine-run: the prefix's wineserver (pid $gone) went away while the program ran (${end:-how it ended was not recorded}; now: ${now:-none}): not Wine's crash, failed" >>"$log"
   echo failed
+}
+
+# The crashed server's clients (the prefix's services, other programs) wait
+# for its answer for ever: they go, before the lane's next server gets theirs.
+end_orphans_of() {
+  local orphans
+  orphans="$(qx_end_server_orphans "$1")"
+  [ -n "$orphans" ] && echo "wine-run: ended $(wc -l <<<"$orphans") processes of the crashed server $1: $(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $3 }' <<<"$orphans")" >>"$log"
+  return 0
 }
 
 server_ended() { ! kill -0 "$1" 2>/dev/null || [ "$(qx_server_end "$1")" != running ]; }
@@ -150,10 +165,32 @@ crash_in_log() {
   grep -q '^crash-report: ' "$log" && { echo "the program crashed (a Windows exception)"; return 0; }
   return 1
 }
-has_summary() { grep -qE '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran' "$log"; }
-began_tests() { grep -qE '^\[==========\] Running [0-9]+ tests?' "$log"; }
-# Status 0, and a test program's summary when it began a test run ($code: run_once's).
-passed_cleanly() { [ "$code" -eq 0 ] && { ! began_tests || has_summary; }; }
+# A test program's lines (gtest's): its start, its summary, the summary's counts.
+RUNNING_LINE='\[==========\] Running [0-9]+ tests?'
+RAN_LINE='\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran'
+PASSED_LINE='\[  PASSED  \] [0-9]+ tests?\.'
+SKIPPED_LINE='\[  SKIPPED \] [0-9]+ tests?, listed below'
+FAILED_LINE='\[  FAILED  \]'
+has_summary() { grep -qE "^$RAN_LINE" "$log"; }
+began_tests() { grep -qE "^$RUNNING_LINE" "$log"; }
+# The first number on the last line that starts so (0 without one).
+count_of() {
+  local count
+  count="$(tr -d '\r' <"$log" | grep -E "^$1" | tail -1 | grep -oE '[0-9]+' | head -1)"
+  echo "${count:-0}"
+}
+# A test program's own word on its run: every test that ran passed or was
+# skipped, and none failed. Its status alone is not enough: Wine may lose it.
+summary_passed() {
+  has_summary && [ $(($(count_of "$PASSED_LINE") + $(count_of "$SKIPPED_LINE"))) -eq "$(count_of "$RAN_LINE")" ] \
+    && ! grep -qE "^$FAILED_LINE" "$log"
+}
+summary_says() {
+  echo "$(count_of "$PASSED_LINE") of $(count_of "$RAN_LINE") tests passed, $(count_of "$SKIPPED_LINE") skipped, $(grep -cE "^$FAILED_LINE" "$log") \"[  FAILED  ]\" lines"
+}
+# Status 0, and a summary that says so of a test program that began a run
+# ($code: run_once's).
+passed_cleanly() { [ "$code" -eq 0 ] && { ! began_tests || summary_passed; }; }
 # Wine's own diagnostics are no output of the program.
 said_nothing() { ! grep -qvE '^([0-9a-f]+:)?(err|warn|fixme|trace):|^wine: ' "$log"; }
 start_failure() {
@@ -230,10 +267,14 @@ run_once() {
     verdict=passed
   elif [ "$code" -ne 0 ] && [ -n "$quiet_limit" ] && said_nothing && text="$(start_failure)"; then
     verdict="rerun: Wine could not start the process (\"$text\")"
+  elif [ "$code" -eq 0 ] && has_summary; then
+    echo "wine-run: the program ended with status 0, but its test summary says $(summary_says): failed" >>"$log"
+    rc=1 verdict=failed
   elif [ "$code" -eq 0 ]; then
     echo "wine-run: the program ended with status 0 before its test summary: failed" >>"$log"
     rc=1 verdict=failed
   else
+    began_tests && summary_passed && echo "wine-run: its test summary says every test passed, but it ended with status $code: failed" >>"$log"
     verdict=failed
   fi
 }

@@ -24,6 +24,12 @@ export WINEPREFIX="${WINEPREFIX:-$QX_PREFIX}"
 export QX_DISPLAY_PREFIX="$QX_PREFIX-display"
 # QX_WINEDEBUG: Wine's debug channels for a run that wants some (none by default).
 export WINEDEBUG="${QX_WINEDEBUG:--all}"
+# Under Wine 10 a process now and then ends with the Unix status 0 whatever
+# its exit code (docs/reference.md, "Platform faults"). A program started by
+# this keeps its own: the platform's start.exe waits for it and exits with
+# the code the server kept. For a program run by hand, not a test program:
+# the test runner judges how a program's own Wine process ended.
+QX_KEEP_STATUS=(start /wait /b /unix)
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$QX_ROOT/scripts/lib/wine10-env.sh"

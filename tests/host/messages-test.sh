@@ -37,7 +37,8 @@ cd "$BIN"
 for case in "${cases[@]}"; do
   IFS="|" read -r name args code present absent <<<"$case"
   args="${args//@/$dir}"
-  out=$(wine mfhost.exe $args 2>&1 | tr -d "\r"); rc=$?
+  # Through start /wait: under Wine 10 the process's own status is now and then lost.
+  out=$(wine "${QX_KEEP_STATUS[@]}" mfhost.exe $args 2>&1 | tr -d "\r"); rc=$?
   [ "$rc" -eq "$code" ] || { echo "FAIL [$name]: exit code $rc, not $code"; echo "$out"; status=1; continue; }
   wrong=""
   IFS=";" read -ra lines <<<"$present"

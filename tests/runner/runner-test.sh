@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test runner (scripts/wine-run.sh) fails each fixture of this folder at
 # once: a crash, on a worker thread or at exit, a worker thread that overflows
-# its stack, a fault that kills the Wine process, and a process that does not
-# end after its summary. Each fixture counts its runs; the runner must have
+# its stack, a fault that kills the Wine process, a process that does not end
+# after its summary, and one whose summary says a test failed while its status
+# says 0. Each fixture counts its runs; the runner must have
 # run it once and counted no rerun. Passes when the runner fails them all so,
 # and when it runs a program whose Wine process was killed once more, counts
 # that, and fails the same death a second time.
@@ -13,7 +14,7 @@ RUNNER="$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run.sh"
 LIB="$(cd "$(dirname "$0")/../../scripts/lib" && pwd)"
 source "$(dirname "$0")/../../scripts/lib/private-prefix.sh" "runner-$$"
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"; wineserver -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
+trap 'rm -rf "$scratch"; qx_drop_private_prefix' EXIT
 
 # name | fixture | a line the runner's output must hold
 cases=(
@@ -22,6 +23,7 @@ cases=(
   "hangs in DLL_PROCESS_DETACH after its summary|runner_hang_at_unload.exe|wine-run: the program did not exit within 15 s of its test summary"
   "overflows the stack of a worker thread and goes on|runner_overflow_on_worker.exe|wine-run: a thread of the program overflowed its stack"
   "breaks its stack pointer and dies of SIGSEGV|runner_broken_stack.exe|wine-run: the Wine process died of signal 11, a fault"
+  "fails a test and ends with status 0|runner_fails_with_status_zero.exe|wine-run: the program ended with status 0, but its test summary says 1 of 2 tests passed"
 )
 status=0
 cd "$BIN"
@@ -138,7 +140,11 @@ done
 # ends (here `wineserver -k`) is no crash: the program fails and is not run
 # again.
 source "$LIB/server-ends.sh"
-crash_server() { kill -SEGV "$(qx_server_pid)"; }
+# What runs in the prefix before the crash; none of it may outlive the case.
+crash_server() {
+  qx_prefix_processes --exact "$WINEPREFIX" >"$scratch/before-crash"
+  kill -SEGV "$(qx_server_pid)"
+}
 end_server() { wineserver -k; }
 runs="$scratch/server.runs"
 reruns="$scratch/server.reruns"
@@ -151,6 +157,9 @@ for count in 1 3; do
     expect_runs passed 2
     grep -qF "crashed (exit 1, wineserver crashed) while the program ran" "$reruns" || problems+=("no crash in the rerun log")
     grep -qF "; running it once more (counted)" <<<"$out" || problems+=("no line saying it ran once more")
+    # The crashed server's clients (the prefix's services) would wait for it for ever.
+    orphans="$(qx_prefix_processes --exact "$WINEPREFIX" | grep -Fxf "$scratch/before-crash")"
+    [ -z "$orphans" ] || problems+=("clients of the crashed server left running: $(tr '\n' ' ' <<<"$orphans")")
   else
     run_fixture_and server "$count" end_server
     name="the wineserver is ended by something: failed, not run again"
