@@ -1,12 +1,12 @@
 #include "UnloadCycles.h"
 
-#include "HandleCount.h"
 #include "StressCallback.h"
 #include "StressClock.h"
 #include "QxFVCallback.h"
 #include "support/ComponentDll.h"
 #include "support/MediaBuilders.h"
 #include "support/OwnerThread.h"
+#include "support/ProcessHandles.h"
 
 #include <mferror.h>
 

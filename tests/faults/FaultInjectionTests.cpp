@@ -3,7 +3,7 @@
 // they are released no handle, reference or module count is left behind.
 #include "faults/FailingBuffer.h"
 #include "faults/FaultPoint.h"
-#include "faults/ProcessHandles.h"
+#include "support/ProcessHandles.h"
 #include "transform/CMFTCallback.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/CTraceLogLink.h"
@@ -300,6 +300,25 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Calls, FaultTest, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// The count that the test above compares sees every handle this process
+// opens and closes, one closed between others too.
+TEST(ProcessHandleCount, FollowsHandlesOpenedAndClosed)
+{
+    const LONG cBefore = ProcessHandleCount();
+    HANDLE events[3] = {};
+    for (HANDLE& hEvent : events)
+    {
+        hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(nullptr, hEvent);
+    }
+    EXPECT_EQ(cBefore + 3, ProcessHandleCount());
+    CloseHandle(events[1]);
+    EXPECT_EQ(cBefore + 2, ProcessHandleCount());
+    CloseHandle(events[0]);
+    CloseHandle(events[2]);
+    EXPECT_EQ(cBefore, ProcessHandleCount());
+}
 
 // A bind that leaves the callback unable to run says so: the setter fails,
 // the trace says why, and a frame for the owner is skipped without a call.
