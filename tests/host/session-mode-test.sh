@@ -38,7 +38,8 @@ exec bash "$HERE/../../scripts/with-registered-dll.sh" "$BIN" bash -c '
   for case in "${cases[@]}"; do
     IFS="|" read -r name args code files lines <<<"$case"
     rm -rf "$out_dir"/*
-    out=$(cd "$BIN" && wine mfhost.exe --out "$(winepath -w "$out_dir")" $args 2>&1 | tr -d "\r"); rc=$?
+    # Through start /wait: under Wine 10 the process'"'"'s own status is now and then lost.
+    out=$(cd "$BIN" && wine start /wait /b /unix mfhost.exe --out "$(winepath -w "$out_dir")" $args 2>&1 | tr -d "\r"); rc=$?
     [ "$rc" -eq "$code" ] || { echo "FAIL [$name]: exit code $rc, not $code"; echo "$out"; status=1; continue; }
     count=$(ls "$out_dir" | wc -l)
     [ "$count" -eq "$files" ] || { echo "FAIL [$name]: $count files written, not $files"; status=1; }

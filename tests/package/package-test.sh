@@ -42,11 +42,11 @@ streams() {
   local arch="$1" exe="$out/c_client_$1.exe"
   expect "$arch: by the packaged DLL's path" 0 "9 frames in, 6 out, 6 painted" \
     wine "$exe" "$(winepath -w "$dist/$arch/QxFVCallback.dll")"
-  expect "$arch: no registration yet" 1 "failed (0x80040154)" wine "$exe"
+  expect "$arch: no registration yet" 1 "failed (0x80040154)" wine "${QX_KEEP_STATUS[@]}" "$exe"
   expect "$arch: register.cmd" 0 "registered" wine cmd /c "$(winepath -w "$dist/$arch/register.cmd")"
   expect "$arch: through the registration" 0 "9 frames in, 6 out, 6 painted" wine "$exe"
   expect "$arch: unregister.cmd" 0 "unregistered" wine cmd /c "$(winepath -w "$dist/$arch/unregister.cmd")"
-  expect "$arch: the registration gone" 1 "failed (0x80040154)" wine "$exe"
+  expect "$arch: the registration gone" 1 "failed (0x80040154)" wine "${QX_KEEP_STATUS[@]}" "$exe"
 }
 
 client "$ARCH" "$CC" || { echo "FAIL: the C client does not build against the package alone"; exit 1; }
