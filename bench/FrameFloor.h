@@ -3,9 +3,10 @@
 // path strictly needs, done by hand between platform memory buffers in the
 // transform's roles (input, working buffer, last frame, output). A copy into
 // the output is stored the way the transform stores into a host's buffer
-// (non-temporal stores from CFrameCopy::StreamingThreshold() bytes on), a
-// copy into a private buffer with memcpy, so every benchmark group sets the
-// transform against the same floor.
+// (non-temporal stores from CFrameCopy::StreamingThreshold() bytes on), and
+// every copy of a frame that fits in the caches the fastest cached way
+// (util/CachedCopy.h), as the transform's copies go; so every benchmark group
+// sets the transform against the same floor.
 
 #include "BenchBlock.h"
 
@@ -39,7 +40,7 @@ private:
 
     DWORD m_cbFrame;
     DWORD m_cbRow;
-    bool m_bStreamToHost;
+    bool m_bFitsInCaches;
     const BYTE* m_pInput;
     BYTE* m_pOutput;
     std::unique_ptr<BenchBlock> m_work, m_last;
