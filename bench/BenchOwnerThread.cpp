@@ -47,6 +47,14 @@ void BenchOwnerThread::RoundTrip()
     WaitForSingleObject(m_hPong, INFINITE);
 }
 
+double BenchOwnerThread::BusyMicroseconds() const
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(m_hThread, &created, &exited, &kernel, &user)) return 0.0;
+    auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10.0;
+}
+
 LRESULT CALLBACK BenchOwnerThread::PingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg != WM_BENCH_PING) return DefWindowProcA(hWnd, uMsg, wParam, lParam);

@@ -19,6 +19,8 @@ public:
     void Post(std::function<void()> task);
     // A bare PostMessage to the thread's window and the event it sets.
     void RoundTrip();
+    // The processor time the thread has had so far, user and kernel.
+    double BusyMicroseconds() const;
 
 private:
     static LRESULT CALLBACK PingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
