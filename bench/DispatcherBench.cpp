@@ -61,7 +61,7 @@ void Run()
     auto roundTrip = [&] { owner.RoundTrip(); };
     HRESULT hrFailed = S_OK;
     auto frame = [&] {
-        const HRESULT hr = pPS->CallReceiveProc(pSample.Get(), 320, 240, 32, cbFrame, 0);
+        const HRESULT hr = pPS->CallReceiveProc(pSample.Get(), 320, 240, 32, cbFrame, 0).hr;
         if (hr != S_OK) hrFailed = hr;
     };
 

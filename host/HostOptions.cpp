@@ -39,46 +39,189 @@ HRESULT Fail(std::string* pError, const std::string& why)
     if (pError) *pError = why;
     return E_INVALIDARG;
 }
+
+bool Refuse(std::string* pWhy, const std::string& why)
+{
+    *pWhy = why;
+    return false;
+}
+
+bool StoreFrameInterval(const char* pszName, const std::string& value, UINT32* pEvery, std::string* pWhy)
+{
+    return ParseNumber(value, 1, kMaxFrames, pEvery)
+           || Refuse(pWhy, "bad value '" + value + "' for " + pszName + " (a frame interval of 1 or more)");
+}
+
+template <bool CHostOptions::*Flag>
+bool SetFlag(CHostOptions& options, const std::string&, std::string*)
+{
+    options.*Flag = true;
+    return true;
+}
+
+template <std::string CHostOptions::*Text>
+bool StoreText(CHostOptions& options, const std::string& value, std::string*)
+{
+    options.*Text = value;
+    return true;
+}
+
+// One option of the command line: how the usage shows it and what it stores.
+struct OptionRow
+{
+    enum class Group
+    {
+        Run,       // the frames, the transform and the files written
+        Callback,  // binds a callback object to the transform
+    };
+    const char* pszName;
+    const char* pszValue;  // the value as the usage shows it; null: a flag
+    Group group;
+    const char* pszHelp;   // each '\n' continues the text on the next line
+    // Stores the value (empty for a flag); false with a reason when it is bad.
+    bool (*apply)(CHostOptions& options, const std::string& value, std::string* pWhy);
+};
+
+using Group = OptionRow::Group;
+
+const OptionRow kOptions[] = {
+    { "--format", "rgb32|rgb24|rgb8|rgb555", Group::Run, "format of the generated frames (default rgb32)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          o.pFormat = FindPixelFormatByName(v.c_str());
+          return o.pFormat || Refuse(pWhy, "unknown format '" + v + "' (rgb32, rgb24, rgb8 or rgb555)");
+      } },
+    { "--size", "WxH", Group::Run, "size of the generated frames, 1 to 16384 each (default 320x240)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          o.bSizeGiven = true;
+          return ParseSize(v, &o.width, &o.height) || Refuse(pWhy, "bad size '" + v + "' (WxH, each 1 to 16384)");
+      } },
+    { "--frames", "N", Group::Run, "number of frames, 1 to 1000000 (default 30; with input files at most N)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          o.bFramesGiven = true;
+          return ParseNumber(v, 1, kMaxFrames, &o.frames)
+                 || Refuse(pWhy, "bad frame count '" + v + "' (1 to 1000000)");
+      } },
+    { "--topdown", nullptr, Group::Run, "generated frames store the top row first (default bottom-up)",
+      SetFlag<&CHostOptions::bTopDown> },
+    { "--flip", nullptr, Group::Run, "ask for output rows in the opposite order to the input",
+      SetFlag<&CHostOptions::bFlip> },
+    { "--input", "PATH", Group::Run,
+      "BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
+      "(its *.bmp files sorted by name); may be repeated. The first file\n"
+      "sets format and size; all must match it. With --session also a\n"
+      "video file (.mp4, .avi, .wmv, ...), opened by the platform's source\n"
+      "resolver",
+      [](CHostOptions& o, const std::string& v, std::string*) {
+          o.inputs.push_back(v);
+          return true;
+      } },
+    { "--out", "DIR", Group::Run,
+      "write the output frames as DIR/frame0001.png ... (created if missing)\n"
+      "and a contact sheet, DIR/contact-sheet.png",
+      StoreText<&CHostOptions::outDir> },
+    { "--image", "png|bmp", Group::Run, "file type of the output frames (default png)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          if (v == "png") o.image = ImageFileType::Png;
+          else if (v == "bmp") o.image = ImageFileType::Bmp;
+          else return Refuse(pWhy, "bad image type '" + v + "' (png or bmp)");
+          return true;
+      } },
+    { "--sheet", "N", Group::Run, "every N-th frame on the contact sheet (default: at most 60 tiles)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          return StoreFrameInterval("--sheet", v, &o.sheetEvery, pWhy);
+      } },
+    { "--no-sheet", nullptr, Group::Run, "no contact sheet",
+      SetFlag<&CHostOptions::bNoSheet> },
+    { "--session", nullptr, Group::Run,
+      "run the frames through the platform's Media Session: a media source of\n"
+      "the tool's own, the transform as a topology node, the sample grabber\n"
+      "sink",
+      SetFlag<&CHostOptions::bSession> },
+    { "--dll", "PATH", Group::Run, "the transform DLL (default QxFVCallback.dll next to mfhost.exe)",
+      StoreText<&CHostOptions::dllPath> },
+    { "--create", "dll|cocreate|enum", Group::Run,
+      "dll: from the DLL's class factory (the direct mode's default); cocreate:\n"
+      "CoCreateInstance; enum: MFTEnumEx among the video effects for the format\n"
+      "(the session mode's default unless --dll is given; both need regsvr32 /s)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          o.bCreateGiven = true;
+          return ParseCreateRoute(v.c_str(), &o.create)
+                 || Refuse(pWhy, "bad route '" + v + "' for --create (dll, cocreate or enum)");
+      } },
+    { "--help", nullptr, Group::Run, "this text",
+      SetFlag<&CHostOptions::bHelp> },
+
+    { "--draw", nullptr, Group::Callback, "draw a frame counter and a moving box into every frame",
+      SetFlag<&CHostOptions::bDraw> },
+    { "--drop", "N", Group::Callback, "drop every N-th frame",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          return StoreFrameInterval("--drop", v, &o.dropEvery, pWhy);
+      } },
+    { "--repeat", "N", Group::Callback, "replace every N-th frame by the last frame kept",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          return StoreFrameInterval("--repeat", v, &o.repeatEvery, pWhy);
+      } },
+    { "--slow", "MS", Group::Callback, "the callback takes MS milliseconds per frame (1 to 60000)",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          return ParseNumber(v, 1, 60000, &o.slowMs)
+                 || Refuse(pWhy, "bad value '" + v + "' for --slow (1 to 60000 ms)");
+      } },
+    { "--thread", "streaming|owner", Group::Callback,
+      "streaming: the callback runs on the streaming thread (default);\n"
+      "owner: on the main thread, which pumps messages while a worker streams",
+      [](CHostOptions& o, const std::string& v, std::string* pWhy) {
+          o.bThreadGiven = true;
+          if (v == "streaming") o.thread = CallbackThread::Streaming;
+          else if (v == "owner") o.thread = CallbackThread::Owner;
+          else return Refuse(pWhy, "bad thread '" + v + "' (streaming or owner)");
+          return true;
+      } },
+};
+
+const OptionRow* FindOption(const std::string& name)
+{
+    for (const OptionRow& row : kOptions)
+        if (name == row.pszName) return &row;
+    return nullptr;
+}
+
+// By group, in the order of OptionRow::Group; null: no heading.
+const char* const kGroupHeadings[] = {
+    nullptr,
+    "Callback (binds a callback object to the transform):",
+};
+
+std::string BuildUsage()
+{
+    const size_t kHelpColumn = 22;
+    const std::string indent(kHelpColumn, ' ');
+    std::string text = "usage: mfhost [options] [--input PATTERN|FILE|DIR]... [FILE...]\n"
+                       "Streams video frames through the QxFVCallback transform and writes the output as PNG or BMP "
+                       "files.\n";
+    for (size_t group = 0; group < std::size(kGroupHeadings); ++group)
+    {
+        text += "\n";
+        if (kGroupHeadings[group]) text += std::string(kGroupHeadings[group]) + "\n";
+        for (const OptionRow& row : kOptions)
+        {
+            if (static_cast<size_t>(row.group) != group) continue;
+            std::string head = std::string("  ") + row.pszName;
+            if (row.pszValue) head += std::string(" ") + row.pszValue;
+            head += head.size() + 2 > kHelpColumn ? "\n" + indent : std::string(kHelpColumn - head.size(), ' ');
+            text += head;
+            for (const char* p = row.pszHelp; *p; ++p)
+                text += *p == '\n' ? "\n" + indent : std::string(1, *p);
+            text += "\n";
+        }
+    }
+    return text;
+}
 }
 
 const char* CHostOptions::Usage()
 {
-    return "usage: mfhost [options] [--input PATTERN|FILE|DIR]... [FILE...]\n"
-           "Streams video frames through the QxFVCallback transform and writes the output as PNG or BMP files.\n"
-           "\n"
-           "  --format rgb32|rgb24|rgb8|rgb555  format of the generated frames (default rgb32)\n"
-           "  --size WxH          size of the generated frames (default 320x240)\n"
-           "  --frames N          number of frames (default 30; with input files: at most N files)\n"
-           "  --topdown           generated frames store the top row first (default bottom-up)\n"
-           "  --flip              ask for output rows in the opposite order to the input\n"
-           "  --input PATH        BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory;\n"
-           "                      with --session also a video file (.mp4, .avi, .wmv, ...), opened by the\n"
-           "                      platform's source resolver\n"
-           "                      (its *.bmp files sorted by name); may be repeated. The first file\n"
-           "                      sets format and size; all must match it\n"
-           "  --out DIR           write the output frames as DIR/frame0001.png ... (created if missing)\n"
-           "                      and a contact sheet, DIR/contact-sheet.png\n"
-           "  --image png|bmp     file type of the output frames (default png)\n"
-           "  --sheet N           every N-th frame on the contact sheet (default: at most 60 tiles)\n"
-           "  --no-sheet          no contact sheet\n"
-           "  --session           run the frames through the platform's Media Session: a media source of\n"
-           "                      the tool's own, the transform as a topology node, the sample grabber\n"
-           "                      sink\n"
-           "  --dll PATH          the transform DLL (default QxFVCallback.dll next to mfhost.exe)\n"
-           "  --create dll|cocreate|enum\n"
-           "                      dll: from the DLL's class factory (the direct mode's default); cocreate:\n"
-           "                      CoCreateInstance; enum: MFTEnumEx among the video effects for the format\n"
-           "                      (the session mode's default unless --dll is given; both need regsvr32)\n"
-           "\n"
-           "Callback (binds a callback object to the transform):\n"
-           "  --draw              draw a frame counter and a moving box into every frame\n"
-           "  --drop N            drop every N-th frame\n"
-           "  --repeat N          replace every N-th frame by the last frame kept\n"
-           "  --slow MS           the callback takes MS milliseconds per frame\n"
-           "  --thread streaming|owner\n"
-           "                      streaming: the callback runs on the streaming thread (default);\n"
-           "                      owner: on the main thread, which pumps messages while a worker streams\n"
-           "  --help              this text\n";
+    static const std::string usage = BuildUsage();
+    return usage.c_str();
 }
 
 HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* pError)
@@ -86,101 +229,34 @@ HRESULT CHostOptions::Parse(const std::vector<std::string>& args, std::string* p
     *this = CHostOptions();
     for (size_t i = 0; i < args.size(); ++i)
     {
-        std::string name = args[i];
-        std::string value;
-        bool bHasValue = false;
-        size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos)
+        const std::string& arg = args[i];
+        const bool bHelpAlias = arg == "-h" || arg == "/?";
+        if (!bHelpAlias && (arg.empty() || arg[0] != '-' || arg == "-"))
         {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            bHasValue = true;
-        }
-        auto takeValue = [&]() -> bool {
-            if (bHasValue) return true;
-            if (i + 1 >= args.size()) return false;
-            value = args[++i];
-            return true;
-        };
-        auto isFlag = [&](const char* pszFlag) { return name == pszFlag && !bHasValue; };
-
-        if (name.empty() || name[0] != '-' || name == "-")
-        {
-            inputs.push_back(args[i]);
+            inputs.push_back(arg);
             continue;
         }
-        if (isFlag("--help") || isFlag("-h") || isFlag("/?")) { bHelp = true; continue; }
-        if (isFlag("--draw")) { bDraw = true; continue; }
-        if (isFlag("--topdown")) { bTopDown = true; continue; }
-        if (isFlag("--flip")) { bFlip = true; continue; }
-        if (isFlag("--session")) { bSession = true; continue; }
-        if (isFlag("--no-sheet")) { bNoSheet = true; continue; }
-
-        static const char* const kWithValue[] = { "--format", "--size", "--frames", "--input", "--out",
-                                                  "--dll", "--drop", "--repeat", "--slow", "--thread",
-                                                  "--image", "--sheet", "--create" };
-        bool bKnown = false;
-        for (const char* pszName : kWithValue) bKnown = bKnown || name == pszName;
-        if (!bKnown) return Fail(pError, "unknown option '" + args[i] + "' (see --help)");
-        if (!takeValue()) return Fail(pError, "option " + name + " needs a value");
-
-        if (name == "--format")
+        const size_t equals = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+        const std::string name = bHelpAlias ? "--help" : arg.substr(0, equals);
+        const OptionRow* pRow = FindOption(name);
+        if (!pRow) return Fail(pError, "unknown option '" + arg + "'");
+        std::string value;
+        if (!pRow->pszValue)
         {
-            pFormat = FindPixelFormatByName(value.c_str());
-            if (!pFormat) return Fail(pError, "unknown format '" + value + "' (rgb32, rgb24, rgb8 or rgb555)");
+            if (equals != std::string::npos) return Fail(pError, "option " + name + " takes no value");
         }
-        else if (name == "--size")
-        {
-            if (!ParseSize(value, &width, &height))
-                return Fail(pError, "bad size '" + value + "' (WxH, each 1 to 16384)");
-            bSizeGiven = true;
-        }
-        else if (name == "--frames")
-        {
-            if (!ParseNumber(value, 1, kMaxFrames, &frames))
-                return Fail(pError, "bad frame count '" + value + "' (1 to 1000000)");
-            bFramesGiven = true;
-        }
-        else if (name == "--drop" || name == "--repeat")
-        {
-            UINT32* pEvery = name == "--drop" ? &dropEvery : &repeatEvery;
-            if (!ParseNumber(value, 1, kMaxFrames, pEvery))
-                return Fail(pError, "bad value '" + value + "' for " + name + " (a frame interval of 1 or more)");
-        }
-        else if (name == "--image")
-        {
-            if (value == "png") image = ImageFileType::Png;
-            else if (value == "bmp") image = ImageFileType::Bmp;
-            else return Fail(pError, "bad image type '" + value + "' (png or bmp)");
-        }
-        else if (name == "--sheet")
-        {
-            if (!ParseNumber(value, 1, kMaxFrames, &sheetEvery))
-                return Fail(pError, "bad value '" + value + "' for --sheet (a frame interval of 1 or more)");
-        }
-        else if (name == "--slow")
-        {
-            if (!ParseNumber(value, 1, 60000, &slowMs)) return Fail(pError, "bad value '" + value + "' for --slow (1 to 60000 ms)");
-        }
-        else if (name == "--thread")
-        {
-            if (value == "streaming") thread = CallbackThread::Streaming;
-            else if (value == "owner") thread = CallbackThread::Owner;
-            else return Fail(pError, "bad thread '" + value + "' (streaming or owner)");
-            bThreadGiven = true;
-        }
-        else if (name == "--create")
-        {
-            if (!ParseCreateRoute(value.c_str(), &create))
-                return Fail(pError, "bad route '" + value + "' for --create (dll, cocreate or enum)");
-            bCreateGiven = true;
-        }
-        else if (value.empty())
-            return Fail(pError, "option " + name + " needs a value");
-        else if (name == "--input") inputs.push_back(value);
-        else if (name == "--out") outDir = value;
-        else dllPath = value;
+        else if (equals != std::string::npos) value = arg.substr(equals + 1);
+        else if (i + 1 < args.size()) value = args[++i];
+        if (pRow->pszValue && value.empty()) return Fail(pError, "option " + name + " needs a value");
+        std::string why;
+        if (!pRow->apply(*this, value, &why)) return Fail(pError, why);
     }
+    return CheckCombination(pError);
+}
+
+// What the options mean together.
+HRESULT CHostOptions::CheckCombination(std::string* pError) const
+{
     if (!inputs.empty() && bSizeGiven) return Fail(pError, "--size applies to generated frames only; input files set the size");
     if (!inputs.empty() && (bTopDown)) return Fail(pError, "--topdown applies to generated frames only");
     if (!dllPath.empty() && create != CreateRoute::Dll)

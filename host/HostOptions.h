@@ -24,7 +24,8 @@ enum class CallbackThread
 class CHostOptions
 {
 public:
-    // args excludes the program name. On failure pError says why.
+    // args excludes the program name. On failure pError says why. The
+    // options are one table (HostOptions.cpp), which the usage shows.
     HRESULT Parse(const std::vector<std::string>& args, std::string* pError);
     static const char* Usage();
 
@@ -67,4 +68,7 @@ public:
     UINT32 slowMs = 0;                       // --slow MS: the callback takes this long
     CallbackThread thread = CallbackThread::Streaming;  // --thread
     bool bThreadGiven = false;
+
+private:
+    HRESULT CheckCombination(std::string* pError) const;
 };

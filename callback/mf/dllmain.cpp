@@ -3,7 +3,6 @@
 #include "ServerRegistration.h"
 #include "QxFVCallback.h"
 #include "aboutprp/CAboutProperties.h"
-#include "mf/BaseObject.h"
 #include "mf/ClassFactory.h"
 #include "callback/CTransformPS.h"
 #include "diagnostics/TraceRegistry.h"
@@ -45,12 +44,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
     {
         if (*entry.pClsid != rclsid) continue;
 
-        ClassFactory* pFactory = new (std::nothrow) ClassFactory(entry.pfnCreate);
-        if (!pFactory) return E_OUTOFMEMORY;
-        // A failed query destroys the factory with its own reference.
-        HRESULT hr = pFactory->QueryInterface(riid, ppv);
-        pFactory->Release();
-        return hr;
+        return QueryNewObject(new (std::nothrow) ClassFactory(entry.pfnCreate), riid, ppv);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

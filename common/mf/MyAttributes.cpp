@@ -54,34 +54,6 @@ void MyAttributes::AssertInner() const
     assert("m_pAttributes != NULL" && m_pAttributes);
 }
 
-// IUnknown
-
-HRESULT STDMETHODCALLTYPE MyAttributes::QueryInterface(REFIID riid, void** ppv)
-{
-    AssertInner();
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMFAttributes)
-    {
-        *ppv = static_cast<IMFAttributes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE MyAttributes::AddRef()
-{
-    return InterlockedIncrement(&m_refCount);
-}
-
-ULONG STDMETHODCALLTYPE MyAttributes::Release()
-{
-    LONG count = InterlockedDecrement(&m_refCount);
-    if (count == 0) delete this;
-    return count;
-}
-
 // Reads: forwarded without the store lock; the inner store keeps itself consistent.
 
 HRESULT STDMETHODCALLTYPE MyAttributes::GetItem(REFGUID guidKey, PROPVARIANT* pValue)

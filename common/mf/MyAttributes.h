@@ -6,24 +6,21 @@
 // (or UnlockStore) that ran the notification returns the callback's failure;
 // the value is stored all the same.
 
+#include "com/ComObject.h"
 #include "mf/MyAttributesCallback.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
-#include "util/ModuleLock.h"
 
 #include <mfobjects.h>
 
-class MyAttributes : public IMFAttributes
+// A host may hold the store alone, after the transform is gone; every call
+// on it runs this module's code, so the store holds a module count.
+class MyAttributes : public ComObject<IMFAttributes>
 {
 public:
     // The store with one reference, its inner store made with the given size
     // hint. E_POINTER, E_OUTOFMEMORY, or the failure of MFCreateAttributes.
     static HRESULT CreateInstance(UINT32 cInitialSize, MyAttributes** ppStore);
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IMFAttributes, in slot order
     HRESULT STDMETHODCALLTYPE GetItem(REFGUID guidKey, PROPVARIANT* pValue) override;
@@ -89,7 +86,7 @@ public:
 
 private:
     MyAttributes(UINT32 cInitialSize, HRESULT* phr);
-    virtual ~MyAttributes();
+    ~MyAttributes() override;
 
     // One notification in progress; lives on the notifying thread's stack.
     struct NotifyFrame
@@ -118,12 +115,8 @@ private:
     void EndNotify(NotifyFrame* pFrame);
     bool NotifyingOnOtherThreads() const;
 
-    // First, so it goes last: a host may hold the store alone, after the
-    // transform is gone, and every call on it runs this module's code.
-    ModuleLock m_moduleLock;
     ComPtr<IMFAttributes> m_pAttributes;
     MyAttributesCallback* m_pCallback = nullptr;
-    volatile LONG m_refCount = 1;
     // The store lock: first in the lock order, before the transform's locks.
     CCritSec m_csStore;
     volatile LONG m_bChanged = FALSE;

@@ -34,11 +34,6 @@ public:
 
     // For out parameters: drops the current reference first.
     T** put() { Reset(); return &m_p; }
-    T** ReleaseAndGetAddressOf() { return put(); }
-    // The slot itself, with the reference it holds (as WRL's GetAddressOf):
-    // for an array of one interface pointer, say.
-    T** GetAddressOf() { return &m_p; }
-    T* const* GetAddressOf() const { return &m_p; }
     // &holder gives the holder's own address: an out parameter takes put().
     // Deleted, so that a reinterpret_cast<void**>(&holder) does not compile.
     ComPtr* operator&() = delete;

@@ -36,8 +36,6 @@ public:
         return *this;
     }
 
-    bool Holds() const { return m_bHeld; }
-
     // For counts that outlive a scope: LockServer, a window, a timer.
     static void Increment() { InterlockedIncrement(&g_serverLocks); }
     static void Decrement() { InterlockedDecrement(&g_serverLocks); }

@@ -85,7 +85,7 @@ protected:
 
     HRESULT Frame(IMFSample* pSample)
     {
-        return m_pPS->CallReceiveProc(pSample, kWidth, kHeight, kBitCount, kSize, 1);
+        return m_pPS->CallReceiveProc(pSample, kWidth, kHeight, kBitCount, kSize, 1).hr;
     }
     HRESULT Frame() { return Frame(m_pSample.Get()); }
 
@@ -297,16 +297,15 @@ TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
     m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
     m_pPS->SetCallInSameThread(FALSE);
     m_pCallback->DrawIntoFrames(true);
-    HRESULT hr = E_UNEXPECTED;
-    FrameFate fate = FrameFate::Passed;
+    CallResult result{ E_UNEXPECTED };
     {
         LowMemoryTaken taken;
         CLowAddressBlock probe;
         if (SUCCEEDED(probe.Reserve(kSize))) GTEST_SKIP() << "memory below 2 GB could not all be taken here";
-        hr = m_pPS->CallReceiveProc(pHigh.Get(), kWidth, kHeight, kBitCount, kSize, 1, &fate);
+        result = m_pPS->CallReceiveProc(pHigh.Get(), kWidth, kHeight, kBitCount, kSize, 1);
     }
-    EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(FrameFate::NoLowMemory, fate) << "the verbose trace names why the callback did not see it";
+    EXPECT_EQ(S_OK, result.hr);
+    EXPECT_EQ(FrameFate::NoLowMemory, result.fate) << "the verbose trace names why the callback did not see it";
     EXPECT_EQ(0u, m_pCallback->CallCount());
     EXPECT_EQ(PatternBytes(kSize, 9), SampleBytes(pHigh.Get()));
 }
@@ -609,7 +608,7 @@ TEST_P(EndedOwnerTest, LostCallLetsGoOfEverything)
     const ULONG cSampleRefs = RefCount(pSample.Get());
     const ULONG cCallbackRefs = RefCount(pCallback->Unknown());
     CTransformPS* pPS = nullptr;
-    auto frame = [&] { return pPS->CallReceiveProc(pSample.Get(), kWidth, kHeight, kBitCount, kSize, 1); };
+    auto frame = [&] { return pPS->CallReceiveProc(pSample.Get(), kWidth, kHeight, kBitCount, kSize, 1).hr; };
     {
         OwnerThread owner;
         owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });

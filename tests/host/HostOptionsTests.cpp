@@ -62,6 +62,18 @@ TEST(HostOptions, ParsesTheSessionAndPictureOptions)
     EXPECT_TRUE(options.bNoSheet);
 }
 
+TEST(HostOptions, HelpByAnyOfItsNames)
+{
+    for (const char* line : { "--help", "-h", "/?", "--draw --help" })
+    {
+        CHostOptions options;
+        std::string why;
+        ASSERT_EQ(S_OK, options.Parse(Split(line), &why)) << line << ": " << why;
+        EXPECT_TRUE(options.bHelp) << line;
+        EXPECT_TRUE(options.inputs.empty()) << line;
+    }
+}
+
 TEST(HostOptions, CreateRoutes)
 {
     struct Case

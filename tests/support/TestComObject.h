@@ -1,7 +1,10 @@
 #pragma once
 // The IUnknown of the tests' own COM objects: one reference count,
 // QueryInterface over the listed interfaces (the first is the identity), and
-// the object deleted at the last Release unless it says otherwise.
+// the object deleted at the last Release unless it says otherwise. Unlike the
+// module's own objects (ComObject), they hold no module count.
+
+#include "com/InterfaceTable.h"
 
 #include <windows.h>
 #include <unknwn.h>
@@ -12,13 +15,12 @@ class TestComObject : public First, public Rest...
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown) *ppv = static_cast<First*>(this);
-        else if (Offers(riid)) Find<First, Rest...>(riid, ppv);
-        if (!*ppv) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        if (ppv && riid != IID_IUnknown && !Offers(riid))
+        {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return InterfaceTable<First, Rest...>::Query(this, riid, ppv);
     }
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
     STDMETHODIMP_(ULONG) Release() override
@@ -42,12 +44,5 @@ protected:
     virtual void OnFinalRelease() { delete this; }
 
 private:
-    template <class Interface, class... Others>
-    void Find(REFIID riid, void** ppv)
-    {
-        if (riid == __uuidof(Interface)) *ppv = static_cast<Interface*>(this);
-        else if constexpr (sizeof...(Others) > 0) Find<Others...>(riid, ppv);
-    }
-
     volatile LONG m_cRef = 1;
 };

@@ -21,43 +21,12 @@ HRESULT CAboutProperties::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void*
     if (!ppv) return E_POINTER;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
 
-    CAboutProperties* pPage = new (std::nothrow) CAboutProperties();
-    if (!pPage) return E_OUTOFMEMORY;
-
-    // A failed query destroys the page with the construction reference.
-    HRESULT hr = pPage->QueryInterface(riid, ppv);
-    pPage->Release();
-    return hr;
+    return QueryNewObject(new (std::nothrow) CAboutProperties(), riid, ppv);
 }
 
-CAboutProperties::CAboutProperties() : CBasePropertyPage(g_hModule, IDS_ABOUT_TITLE, IDD_ABOUT) {}
+CAboutProperties::CAboutProperties() : ComObject(g_hModule, IDS_ABOUT_TITLE, IDD_ABOUT) {}
 
 CAboutProperties::~CAboutProperties() = default;
-
-HRESULT STDMETHODCALLTYPE CAboutProperties::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IPropertyPage)
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    *ppv = static_cast<IPropertyPage*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE CAboutProperties::AddRef()
-{
-    return InterlockedIncrement(&m_cRef);
-}
-
-ULONG STDMETHODCALLTYPE CAboutProperties::Release()
-{
-    LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return cRef;
-}
 
 HRESULT STDMETHODCALLTYPE CAboutProperties::GetPageInfo(PROPPAGEINFO* pPageInfo)
 {

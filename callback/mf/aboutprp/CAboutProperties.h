@@ -2,19 +2,13 @@
 // The About page of the transform: icon, product name, copyright line and a
 // link to the maker's web site; F1 opens the component's help.
 
-#include "mf/BaseObject.h"
+#include "com/ComObject.h"
 #include "ui/CBasePropertyPage.h"
 
-// BaseObject first: the page's module count goes only after the page's bases
-// have run their destructors.
-class CAboutProperties : private MediaFoundationSamples::BaseObject, public CBasePropertyPage
+class CAboutProperties : public ComObject<CBasePropertyPage, IPropertyPage>
 {
 public:
     static HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetPageInfo(PROPPAGEINFO* pPageInfo) override;
     HRESULT STDMETHODCALLTYPE Help(LPCOLESTR pszHelpDir) override;
@@ -41,7 +35,6 @@ private:
     char m_szComponentName[MAX_PATH] = {};
     char m_szProductName[MAX_PATH] = {};
     char m_szLinkUrl[MAX_PATH] = {};
-    volatile LONG m_cRef = 1;
     // The link's window class cursor while the hand is shown: the class is
     // shared by every static control of the process, so it is given back.
     HWND m_hCursorClassWnd = nullptr;

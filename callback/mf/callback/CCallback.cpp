@@ -15,12 +15,14 @@ namespace
 const double kUnitsPerSecond = 10000000.0;
 const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the stream's rate
 
-// The frame that goes on, with a reference for the pipeline.
-HRESULT GoesOn(IMFSample* pFrame, HRESULT hr, IMFSample** ppFrame)
+// The call's result, with the frame that goes out (none for a drop or a failure).
+FrameOutcome Outcome(const CallResult& call, IMFSample* pFrame = nullptr)
 {
-    pFrame->AddRef();
-    *ppFrame = pFrame;
-    return hr;
+    FrameOutcome result;
+    result.hr = call.hr;
+    result.fate = call.fate;
+    result.pFrame = pFrame;
+    return result;
 }
 }
 
@@ -77,14 +79,13 @@ void CCallback::ForgetLastFrame()
     m_frames.ForgetLast();
 }
 
-HRESULT CCallback::DeliverToCallback(const OutputFormat& frame, IMFSample* pSample, IMFSample** ppFrame)
+FrameOutcome CCallback::DeliverToCallback(const OutputFormat& frame, IMFSample* pSample)
 {
-    if (!pSample || !ppFrame) return E_POINTER;
-    *ppFrame = nullptr;
+    if (!pSample) return Outcome({ E_POINTER });
 
     CAutoLock lock(m_csCallback);
     // Nobody looks at the frame: it goes on as it came.
-    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return GoesOn(pSample, S_OK, ppFrame);
+    if ((!m_pUserCallback && !m_pUserCallback2) || !m_pTransformPS) return Outcome({ S_OK }, pSample);
 
     // The dispatcher may be replaced only after the call; this one made it.
     CTransformPS* pDispatcher = m_pTransformPS.Get();
@@ -92,21 +93,19 @@ HRESULT CCallback::DeliverToCallback(const OutputFormat& frame, IMFSample* pSamp
     // A setting the callback writes from here must not wait for a host that
     // holds the store lock and waits for this frame.
     if (m_pSettings) m_pSettings->SetCallOutThread(GetCurrentThreadId());
-    FrameFate fate = FrameFate::Passed;
-    const HRESULT hrCallback = pDispatcher->CallReceiveProc(
+    CallResult call = pDispatcher->CallReceiveProc(
         pSample, static_cast<LONG>(frame.nWidth), static_cast<LONG>(std::labs(frame.nHeight)),
-        static_cast<LONG>(frame.nBitCount), static_cast<LONG>(frame.cbSample), frame.bTopDown ? 1 : 0, &fate);
-    if (fate == FrameFate::Passed && hrCallback == VDCALBK_ERR_DROP) fate = FrameFate::AnsweredDrop;
-    if (fate == FrameFate::Passed && FAILED(hrCallback)) fate = FrameFate::CallbackFailed;
-    m_frameFate = fate;
+        static_cast<LONG>(frame.nBitCount), static_cast<LONG>(frame.cbSample), frame.bTopDown ? 1 : 0);
+    if (call.fate == FrameFate::Passed && call.hr == VDCALBK_ERR_DROP) call.fate = FrameFate::AnsweredDrop;
+    if (call.fate == FrameFate::Passed && FAILED(call.hr)) call.fate = FrameFate::CallbackFailed;
     if (m_pSettings) m_pSettings->SetCallOutThread(0);
     // A call that outlived its wait may still write into this buffer: it must
     // never carry a later frame. Such a frame comes back skipped.
-    if (hrCallback == VDCALBK_ERR_DROP && pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
+    if (call.hr == VDCALBK_ERR_DROP && pDispatcher->IsHoldingSample(pSample)) m_frames.LetGoOfWorking();
     ApplyPendingCallbacks();
     m_bInCallback = FALSE;
 
-    return ApplyAnswer(pSample, hrCallback, ppFrame);
+    return ApplyAnswer(pSample, call);
 }
 
 bool CCallback::IsCallbackBound()
@@ -132,44 +131,31 @@ void CCallback::ApplyPendingCallbacks()
     if (bReplaced && m_pTransformPS) m_pTransformPS->SetCallbacks(m_pUserCallback.Get(), m_pUserCallback2.Get());
 }
 
-HRESULT CCallback::ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame)
+FrameOutcome CCallback::ApplyAnswer(IMFSample* pSample, const CallResult& call)
 {
-    switch (hrCallback)
+    switch (call.hr)
     {
     case VDCALBK_ERR_DROP:
-        InterlockedExchange(&m_lDiscontinuity, TRUE);
-        return S_FALSE;
+        return Outcome({ S_FALSE, call.fate });
 
     case VDCALBK_ERR_OK:
         // The working buffer itself becomes the last frame: nothing is copied.
         m_frames.KeepWorking();
-        return GoesOn(pSample, S_OK, ppFrame);
+        return Outcome(call, pSample);
 
     case VDCALBK_ERR_DELIVERLASTFRAME:
     {
         // The last frame goes on from its own buffer and stays as it was.
         ComPtr<IMFSample> pLast;
-        RETURN_IF_FAILED(m_frames.GetLast(pLast.put()));
-        *ppFrame = pLast.Detach();
-        return S_OK;
+        const HRESULT hr = m_frames.GetLast(pLast.put());
+        if (FAILED(hr)) return Outcome({ TraceFailure(hr, __FILE__, __LINE__, "m_frames.GetLast(pLast.put())"), call.fate });
+        return Outcome({ S_OK, call.fate }, pLast.Get());
     }
 
     default:
         // Failures are the pipeline's; other successes go on unremembered.
-        return FAILED(hrCallback) ? hrCallback : GoesOn(pSample, hrCallback, ppFrame);
+        return FAILED(call.hr) ? Outcome(call) : Outcome(call, pSample);
     }
-}
-
-FrameFate CCallback::TakeFrameFate()
-{
-    const FrameFate fate = m_frameFate;
-    m_frameFate = FrameFate::Passed;
-    return fate;
-}
-
-BOOL CCallback::TakeDiscontinuityMark()
-{
-    return InterlockedExchange(&m_lDiscontinuity, FALSE);
 }
 
 HRESULT CCallback::SetPositionBase(LONGLONG rtStart, LONGLONG /*rtStop*/, double /*rate*/)

@@ -15,8 +15,6 @@
 #include <mfobjects.h>
 #include <ocidl.h>
 
-class CTypeInfoCache;
-
 // IUnknown and the three palette members come from the transform.
 class CCallback : public IQxFVCallback, public ISpecifyPropertyPages, public MyAttributesCallback, public IFrameStage
 {
@@ -46,14 +44,8 @@ public:
     // ISpecifyPropertyPages: the About page.
     HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
 
-    // The module's type information of IQxFVCallback (the benchmark compares
-    // its name cache with the type information's own lookup).
-    static CTypeInfoCache& TypeInfoCache();
-
     // IFrameStage
-    HRESULT DeliverToCallback(const OutputFormat& frame, IMFSample* pSample, IMFSample** ppFrame) override;
-    FrameFate TakeFrameFate() override;
-    BOOL TakeDiscontinuityMark() override;
+    FrameOutcome DeliverToCallback(const OutputFormat& frame, IMFSample* pSample) override;
     bool IsCallbackBound() override;
     HRESULT GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample) override;
     IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const override;
@@ -62,8 +54,8 @@ public:
     void LetGoOfWorkingFrame() override;
     void ForgetLastFrame() override;
 
-    virtual HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
-    virtual HRESULT ResetPosition();
+    HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);
+    HRESULT ResetPosition();
 
     // The time stamp of the last frame that left the transform (100 ns units).
     LONGLONG Position() const;
@@ -92,7 +84,7 @@ protected:
 private:
     HRESULT InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     void ApplyPendingCallbacks();
-    HRESULT ApplyAnswer(IMFSample* pSample, HRESULT hrCallback, IMFSample** ppFrame);
+    FrameOutcome ApplyAnswer(IMFSample* pSample, const CallResult& call);
     HRESULT EnsureStore();
     struct ReleasedBindings;
     HRESULT BindCallbackObject(IUnknown* pObject, ReleasedBindings* pReleased);
@@ -113,16 +105,11 @@ private:
     BOOL m_bInCallback = FALSE;
     BOOL m_bReplaceCallback = FALSE;
     ComPtr<CTransformPS> m_pTransformPS;
-    FrameFate m_frameFate = FrameFate::Passed;  // see TakeFrameFate
     IUnknown* m_pLastCallbackObj = nullptr;  // identity only, no reference
     // Reads of the settings, counted as they are made, and the latest one
     // applied (under m_csCallback).
     volatile LONG m_lSettingsReads = 0;
     LONG m_lSettingsApplied = 0;
-
-    // Set by a dropped frame, taken by the pipeline: one interlocked step
-    // each, no lock.
-    volatile LONG m_lDiscontinuity = FALSE;
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;

@@ -85,11 +85,6 @@ HRESULT CCallback::InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* p
     return FAILED(hr) ? MemberFailure(hr, pExcepInfo) : S_OK;
 }
 
-CTypeInfoCache& CCallback::TypeInfoCache()
-{
-    return g_typeInfo;
-}
-
 HRESULT STDMETHODCALLTYPE CCallback::GetTypeInfoCount(UINT* pctinfo)
 {
     if (!pctinfo) return E_POINTER;

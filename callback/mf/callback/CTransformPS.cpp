@@ -329,18 +329,10 @@ BOOL CTransformPS::GetCallInSameThread() const
     return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_bCallInSameThread), 0, 0);
 }
 
-HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                      LONG lSize, LONG bTopDown)
+CallResult CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                         LONG lSize, LONG bTopDown)
 {
-    FrameFate fate = FrameFate::Passed;
-    return CallReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown, &fate);
-}
-
-HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                      LONG lSize, LONG bTopDown, FrameFate* pFate)
-{
-    *pFate = FrameFate::Passed;
-    if (!pSample) return E_POINTER;
+    if (!pSample) return { E_POINTER };
 
     const bool bDirect = GetCurrentThreadId() == m_dwOwnerThreadId || !GetCallInSameThread();
     {
@@ -350,10 +342,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
         // thread ends, and at the latest when the dispatcher is let go of.
         CAutoLock lock(m_csPS);
         if (m_bBusy || (!bDirect && FAILED(m_hrHandOff)))
-        {
-            *pFate = m_bBusy ? FrameFate::CallbackBusy : FrameFate::NotHandedOver;
-            return VDCALBK_ERR_DROP;
-        }
+            return { VDCALBK_ERR_DROP, m_bBusy ? FrameFate::CallbackBusy : FrameFate::NotHandedOver };
         m_bBusy = TRUE;
         AddRef();  // the direct call's, or the message's
         if (!bDirect)
@@ -365,7 +354,7 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
             m_lBitCount = lBitCount;
             m_lSize = lSize;
             m_bTopDown = bTopDown;
-            m_hrResult = E_FAIL;
+            m_result = { E_FAIL };
             InterlockedExchange(&m_lWaiting, TRUE);
             // The message, once posted, holds the module until it is handled.
             m_messageModule = ModuleLock();
@@ -376,58 +365,57 @@ HRESULT CTransformPS::CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHei
 
     if (bDirect)
     {
-        const HRESULT hr = InvokeReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown, pFate);
+        const CallResult result = InvokeReceiveProc(pSample, lWidth, lHeight, lBitCount, lSize, bTopDown);
         EndCall();
         Release();
-        return hr;
+        return result;
     }
 
     const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
     if (bPosted) InterlockedIncrement(&m_cPostedCalls);
-    if (bPosted && WaitForSingleObject(m_hCallDone.Get(), kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult(pFate);
+    if (bPosted && WaitForSingleObject(m_hCallDone.Get(), kHandOffWaitMs) == WAIT_OBJECT_0) return TakeResult();
     // Whoever clears the flag first decides: this thread gives up, and the
     // late call keeps its sample and its reference and ends the busy state.
     if (!InterlockedExchange(&m_lWaiting, FALSE))
     {
         // The call ended just now and is setting the event: take its signal.
         WaitForSingleObject(m_hCallDone.Get(), INFINITE);
-        return TakeResult(pFate);
+        return TakeResult();
     }
     // A message that was never posted, or whose owner has ended, is never
     // handled: its call goes now instead of pinning the dispatcher.
     const bool bOwnerEnded = OwnerHasEnded() || OwnerIsEnding();
-    *pFate = bOwnerEnded ? FrameFate::OwnerEnded : !bPosted ? FrameFate::NotHandedOver : FrameFate::WaitedOut;
+    const FrameFate fate = bOwnerEnded ? FrameFate::OwnerEnded : !bPosted ? FrameFate::NotHandedOver : FrameFate::WaitedOut;
     if (!bPosted || bOwnerEnded) LetGoOfLostCall();
-    return VDCALBK_ERR_DROP;
+    return { VDCALBK_ERR_DROP, fate };
 }
 
-HRESULT CTransformPS::TakeResult(FrameFate* pFate)
+CallResult CTransformPS::TakeResult()
 {
     // Written before the event was set; no other call can start meanwhile.
-    const HRESULT hr = m_hrResult;
-    *pFate = m_fateResult;
+    const CallResult result = m_result;
     EndCall();
-    return hr;
+    return result;
 }
 
-HRESULT CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                        LONG lSize, LONG bTopDown, FrameFate* pFate)
+CallResult CTransformPS::InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                           LONG lSize, LONG bTopDown)
 {
-    if (!m_pUserCallback && !m_pUserCallback2) return S_OK;
-    if (!pSample) return E_POINTER;
+    if (!m_pUserCallback && !m_pUserCallback2) return { S_OK };
+    if (!pSample) return { E_POINTER };
 
     // Held for the call: the callback writes only into a sample this call owns a reference to.
     ComPtr<IMFSample> pHeld(pSample);
     ComPtr<IMFMediaBuffer> pBuffer;
     HRESULT hr = pHeld->ConvertToContiguousBuffer(pBuffer.put());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return { hr };
     CBufferLock bufferLock(pBuffer.Get());
     hr = bufferLock.Lock();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return { hr };
 
-    if (m_pUserCallback) return InvokeLongForm(bufferLock, lWidth, lHeight, lBitCount, lSize, bTopDown, pFate);
-    return m_pUserCallback2->ReceiveProc(AddressToHyper(bufferLock.Data()), lWidth, lHeight, lBitCount, lSize,
-                                         bTopDown);
+    if (m_pUserCallback) return InvokeLongForm(bufferLock, lWidth, lHeight, lBitCount, lSize, bTopDown);
+    return { m_pUserCallback2->ReceiveProc(AddressToHyper(bufferLock.Data()), lWidth, lHeight, lBitCount, lSize,
+                                           bTopDown) };
 }
 
 bool CTransformPS::ClaimMessage(ModuleLock* pMessageModule)
@@ -438,28 +426,24 @@ bool CTransformPS::ClaimMessage(ModuleLock* pMessageModule)
     return true;
 }
 
-HRESULT CTransformPS::InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                     LONG lSize, LONG bTopDown, FrameFate* pFate)
+CallResult CTransformPS::InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                        LONG lSize, LONG bTopDown)
 {
     if (sizeof(void*) == 4 || CLowAddressBlock::Fits(frame.Data()))
-        return m_pUserCallback->ReceiveProc(AddressToLong(frame.Data()), lWidth, lHeight, lBitCount, lSize,
-                                            bTopDown);
+        return { m_pUserCallback->ReceiveProc(AddressToLong(frame.Data()), lWidth, lHeight, lBitCount, lSize,
+                                              bTopDown) };
 
     // A LONG cannot carry this address, and a truncated one would let the
     // application write into unrelated memory: it works on a copy below 2 GB,
     // which goes back into the frame afterwards.
     const SIZE_T cbFrame = frame.MaxLength();
     const SIZE_T cbBlock = lSize > 0 && static_cast<SIZE_T>(lSize) > cbFrame ? static_cast<SIZE_T>(lSize) : cbFrame;
-    if (FAILED(m_lowFrame.Reserve(cbBlock)))
-    {
-        *pFate = FrameFate::NoLowMemory;
-        return S_OK;
-    }
+    if (FAILED(m_lowFrame.Reserve(cbBlock))) return { S_OK, FrameFate::NoLowMemory };
     std::memcpy(m_lowFrame.Data(), frame.Data(), cbFrame);
     const HRESULT hr = m_pUserCallback->ReceiveProc(AddressToLong(m_lowFrame.Data()), lWidth, lHeight, lBitCount,
                                                     lSize, bTopDown);
     std::memcpy(frame.Data(), m_lowFrame.Data(), cbFrame);
-    return hr;
+    return { hr };
 }
 
 void CTransformPS::OnCallMessage()
@@ -470,8 +454,7 @@ void CTransformPS::OnCallMessage()
     ModuleLock messageModule(ModuleLock::Empty);
     if (!ClaimMessage(&messageModule)) return;
 
-    HRESULT hr = E_FAIL;
-    FrameFate fate = FrameFate::Passed;
+    CallResult result{ E_FAIL };
     {
         ComPtr<IMFSample> pSample;
         LONG lWidth, lHeight, lBitCount, lSize, bTopDown;
@@ -487,10 +470,10 @@ void CTransformPS::OnCallMessage()
             bBound = m_pUserCallback || m_pUserCallback2;
         }
         if (pSample && bBound)
-            hr = InvokeReceiveProc(pSample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown, &fate);
+            result = InvokeReceiveProc(pSample.Get(), lWidth, lHeight, lBitCount, lSize, bTopDown);
         // The sample goes back before the frame's thread learns the result.
     }
-    FinishCall(hr, fate);
+    FinishCall(result);
     Release();  // the message's reference
 }
 
@@ -504,14 +487,13 @@ void CTransformPS::LetGoOfLostCall()
         pSample = std::move(m_pSample);
     }
     // A frame still waiting for the call is skipped.
-    FinishCall(VDCALBK_ERR_DROP, FrameFate::OwnerEnded);
+    FinishCall({ VDCALBK_ERR_DROP, FrameFate::OwnerEnded });
     Release();  // the message's reference
 }
 
-void CTransformPS::FinishCall(HRESULT hr, FrameFate fate)
+void CTransformPS::FinishCall(const CallResult& result)
 {
-    m_hrResult = hr;
-    m_fateResult = fate;
+    m_result = result;
     // The waiting thread, if it still waits, reads the result and ends the call.
     if (InterlockedExchange(&m_lWaiting, FALSE)) SetEvent(m_hCallDone.Get());
     else EndCall();

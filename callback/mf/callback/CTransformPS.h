@@ -7,7 +7,7 @@
 // is skipped with the result 1 (VDCALBK_ERR_DROP). Frames are never queued.
 
 #include "QxFVCallback.h"
-#include "callback/FrameFate.h"
+#include "callback/FrameOutcome.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 #include "util/Handle.h"
@@ -42,21 +42,19 @@ public:
     void SetCallInSameThread(BOOL bCallInSameThread);
     BOOL GetCallInSameThread() const;
 
-    // One frame: the callback's own result, or 1 when the frame was skipped.
-    // The caller holds a reference to the dispatcher for the length of the call.
-    // *pFate: why the callback did not see the frame, or Passed.
-    HRESULT CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                            LONG lSize, LONG bTopDown, FrameFate* pFate);
-    HRESULT CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                            LONG lSize, LONG bTopDown);
+    // One frame: the callback's own result, or 1 when the frame was skipped,
+    // and why the callback did not see it. The caller holds a reference to
+    // the dispatcher for the length of the call.
+    CallResult CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                               LONG lSize, LONG bTopDown);
 
     // Whether a handed-over call that outlived its wait still has pSample: its
     // callback may yet write into that sample's buffer.
     bool IsHoldingSample(IMFSample* pSample);
 
     // The call itself, on the current thread. S_OK when no callback is bound.
-    HRESULT InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                              LONG lSize, LONG bTopDown, FrameFate* pFate);
+    CallResult InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
+                                 LONG lSize, LONG bTopDown);
 
     // Runs the handed-over call; on the owning thread, from the window procedure.
     void OnCallMessage();
@@ -114,15 +112,15 @@ private:
 
     // The call through IQxVUserCallback, whose LONG carries the frame's
     // address only below 2 GB; a 64-bit process may need the copy there.
-    HRESULT InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                           LONG bTopDown, FrameFate* pFate);
+    CallResult InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
+                              LONG bTopDown);
 
     // The outstanding call has ended: the dispatcher is idle again.
     void EndCall();
-    // A handed-over call has ended with hr: wakes its frame's thread or, when
-    // that thread gave up, ends the busy state.
-    void FinishCall(HRESULT hr, FrameFate fate);
-    HRESULT TakeResult(FrameFate* pFate);
+    // A handed-over call has ended with result: wakes its frame's thread or,
+    // when that thread gave up, ends the busy state.
+    void FinishCall(const CallResult& result);
+    CallResult TakeResult();
     // Takes the posted message's reference, sample and module count (moved
     // into *pMessageModule); only one taker wins.
     bool ClaimMessage(ModuleLock* pMessageModule);
@@ -142,8 +140,8 @@ private:
     CHandle m_hCallDone;
     // Held only for short stretches; taken after the transform and callback locks.
     CCritSec m_csPS;
-    HRESULT m_hrResult = E_FAIL;
-    FrameFate m_fateResult = FrameFate::Passed;  // written with m_hrResult
+    // The handed-over call's result, written before its frame's thread is woken.
+    CallResult m_result{ E_FAIL };
     volatile LONG m_cRef = 1;
     LONG m_lWidth = 0;
     LONG m_lHeight = 0;

@@ -3,7 +3,7 @@
 // frame passes through, and the buffers it keeps. Called under the transform
 // lock.
 
-#include "callback/FrameFate.h"
+#include "callback/FrameOutcome.h"
 #include "mf/FrameCopy.h"
 #include "mf/FrameFormats.h"
 
@@ -13,21 +13,11 @@ class IFrameStage
 {
 public:
     // Runs on the working sample of every frame (already in the output's row
-    // order); frame describes it as the callback is told. S_OK and other
-    // successes: the frame in *ppFrame goes on (the working sample, or the
-    // last frame kept); S_FALSE: the frame is dropped and the next frame that
-    // goes on is marked as a discontinuity.
-    virtual HRESULT DeliverToCallback(const OutputFormat& frame, IMFSample* pSample, IMFSample** ppFrame) = 0;
-
-    // Why the last frame did not pass through the callback (Passed: it did,
-    // or nobody was bound); reading it resets it.
-    virtual FrameFate TakeFrameFate() = 0;
-
-    // A frame was dropped since the last frame delivered: the next frame
-    // delivered is marked. The pipeline takes the mark (reads and clears it)
-    // once a frame has reached the host's output sample, so a failed
-    // delivery keeps it.
-    virtual BOOL TakeDiscontinuityMark() = 0;
+    // order); frame describes it as the callback is told. The result's hr:
+    // S_OK and other successes, its pFrame goes on (the working sample, or
+    // the last frame kept); S_FALSE, the frame is dropped; a failure, it is
+    // lost. Its fate says why the callback did not see the frame.
+    virtual FrameOutcome DeliverToCallback(const OutputFormat& frame, IMFSample* pSample) = 0;
 
     // Whether a frame would reach an application's callback now. Without one
     // the stage leaves every frame untouched.

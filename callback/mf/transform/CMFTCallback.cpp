@@ -1,6 +1,8 @@
 // Identity, stream model and messages of the transform.
 #include "transform/CMFTCallback.h"
 
+#include "com/ComObject.h"
+
 #include <cassert>
 #include <new>
 
@@ -16,13 +18,7 @@ HRESULT CMFTCallback::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** pp
     if (!ppv) return E_POINTER;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
 
-    CMFTCallback* pObject = new (std::nothrow) CMFTCallback();
-    if (!pObject) return E_OUTOFMEMORY;
-
-    // A failed query destroys the object with the construction reference.
-    HRESULT hr = pObject->QueryInterface(riid, ppv);
-    pObject->Release();
-    return hr;
+    return QueryNewObject(new (std::nothrow) CMFTCallback(), riid, ppv);
 }
 
 CMFTCallback::CMFTCallback() = default;
@@ -35,22 +31,10 @@ CMFTCallback::~CMFTCallback()
     m_pHeldSample.Reset();
 }
 
+// One identity for every interface: IMFTransform's.
 HRESULT STDMETHODCALLTYPE CMFTCallback::QueryInterface(REFIID riid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMFTransform)
-        *ppv = static_cast<IMFTransform*>(this);
-    else if (riid == IID_IDispatch || riid == IID_IQxFVCallback)
-        *ppv = static_cast<IQxFVCallback*>(this);
-    else if (riid == IID_ISpecifyPropertyPages)
-        *ppv = static_cast<ISpecifyPropertyPages*>(this);
-    else
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return InterfaceTable<IMFTransform, IQxFVCallback, IDispatch, ISpecifyPropertyPages>::Query(this, riid, ppv);
 }
 
 ULONG STDMETHODCALLTYPE CMFTCallback::AddRef()

@@ -123,7 +123,13 @@ private:
     bool OutputTakesPalette() const;
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
-    HRESULT ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
+    CallResult ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
+    HRESULT CopyUncalled(IMFSample* pInput, IMFSample* pOutput);
+    HRESULT CopyToWorkingFrame(IMFSample* pInput, ComPtr<IMFSample>& pWork);
+    HRESULT CopyStageFrameToHost(IMFSample* pFrame, IMFSample* pOutput);
+    bool OutputTopDown() const { return m_outFormat.bTopDown != FALSE; }
+    // The input's rows run the other way when the pair flips.
+    bool InputTopDown() const { return OutputTopDown() != (m_bFlip != FALSE); }
     HRESULT CopyToHost(const FramePlane& source, IMFMediaBuffer* pDestination, bool bTopDown);
     HRESULT CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration);
 
@@ -142,6 +148,9 @@ private:
     OutputFormat m_outFormat;
     // The output's row order is the opposite of the input's.
     BOOL m_bFlip = FALSE;
+    // A frame was dropped since the last one that reached the host: the next
+    // one is marked as a discontinuity.
+    BOOL m_bDiscontinuity = FALSE;
 
     // S_OK while the current pair of types may carry frames.
     HRESULT m_hrTypePair = MF_E_TRANSFORM_TYPE_NOT_SET;

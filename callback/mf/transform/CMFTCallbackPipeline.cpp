@@ -10,8 +10,10 @@
 namespace
 {
 // At the verbose level: a frame that did not pass through the callback, and why.
-void TraceFrameFate(IMFSample* pInput, FrameFate fate, HRESULT hr)
+void TraceFrameFate(IMFSample* pInput, const CallResult& result)
 {
+    const HRESULT hr = result.hr;
+    FrameFate fate = result.fate;
     if (fate == FrameFate::Passed && SUCCEEDED(hr)) return;
     if (fate == FrameFate::Passed) fate = FrameFate::CopyFailed;
     LONGLONG rtTime = -1;
@@ -66,12 +68,15 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     if (FAILED(m_hrTypePair)) return m_hrTypePair;
 
     IMFSample* pOutput = pOutputSamples[0].pSample;
-    HRESULT hr = ProcessFrame(pInput.Get(), pOutput);
-    const FrameFate fate = TakeFrameFate();
-    if (TraceVerboseOn()) TraceFrameFate(pInput.Get(), fate, hr);
+    const CallResult result = ProcessFrame(pInput.Get(), pOutput);
+    if (TraceVerboseOn()) TraceFrameFate(pInput.Get(), result);
     // A dropped frame yields no output; the next one carries the discontinuity.
-    if (hr == S_FALSE) return MF_E_TRANSFORM_NEED_MORE_INPUT;
-    if (FAILED(hr)) return hr;
+    if (result.hr == S_FALSE)
+    {
+        m_bDiscontinuity = TRUE;
+        return MF_E_TRANSFORM_NEED_MORE_INPUT;
+    }
+    if (FAILED(result.hr)) return result.hr;
 
     pOutputSamples[0].dwStatus = 0;
     *pdwStatus = 0;
@@ -79,8 +84,10 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     LONGLONG rtTime = 0, rtDuration = 0;
     RETURN_IF_FAILED(CopyTimes(pInput.Get(), pOutput, &rtTime, &rtDuration));
     // Written on every frame: a host that reuses its samples must not see an
-    // old mark. A failed write is no reason to lose the frame.
-    pOutput->SetUINT32(MFSampleExtension_Discontinuity, TakeDiscontinuityMark() ? TRUE : FALSE);
+    // old mark. A failed write is no reason to lose the frame. The mark is
+    // cleared only once a frame has reached the host: a failed one keeps it.
+    pOutput->SetUINT32(MFSampleExtension_Discontinuity, m_bDiscontinuity);
+    m_bDiscontinuity = FALSE;
     SetPositionBase(rtTime, rtTime + rtDuration, 1.0);
     return S_OK;
 }
@@ -116,47 +123,55 @@ HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
 }
 }
 
-HRESULT CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
+CallResult CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
 {
-    const bool bOutTopDown = m_outFormat.bTopDown != FALSE;
-    // The input's rows run the other way when the pair flips.
-    const bool bInTopDown = bOutTopDown != (m_bFlip != FALSE);
-    const UINT32 cbRow = m_frameCopy.RowBytes(), cRows = m_frameCopy.Rows();
+    // Nobody looks at the frame: it goes straight to the output, one copy.
+    if (!IsCallbackBound()) return { CopyUncalled(pInput, pOutput) };
 
+    ComPtr<IMFSample> pWork;
+    if (const HRESULT hr = CopyToWorkingFrame(pInput, pWork); FAILED(hr)) return { hr };
+    const FrameOutcome outcome = DeliverToCallback(m_outFormat, pWork.Get());
+    if (FAILED(outcome.hr) || outcome.hr == S_FALSE) return outcome;
+    return { CopyStageFrameToHost(outcome.pFrame.Get(), pOutput), outcome.fate };
+}
+
+HRESULT CMFTCallback::CopyUncalled(IMFSample* pInput, IMFSample* pOutput)
+{
     ComPtr<IMFMediaBuffer> pInBuffer, pOutBuffer;
     RETURN_IF_FAILED(GetFrameBuffer(pInput, pInBuffer));
     CFrameBufferLock inputLock(pInBuffer.Get(), FrameAccess::Read);
+    RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
+    RETURN_IF_FAILED(inputLock.Lock(m_frameCopy.RowBytes(), m_frameCopy.Rows(), InputTopDown()));
+    return CopyToHost(inputLock.Plane(), pOutBuffer.Get(), OutputTopDown());
+}
 
-    // Nobody looks at the frame: it goes straight to the output, one copy,
-    // in the output's row order.
-    if (!IsCallbackBound())
-    {
-        RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
-        RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, bInTopDown));
-        return CopyToHost(inputLock.Plane(), pOutBuffer.Get(), bOutTopDown);
-    }
-
-    // The rows are put into the output's order on the way in: the callback
-    // sees the picture as the host will. The host's input is unlocked
-    // before the callback runs.
-    ComPtr<IMFSample> pWork;
+// The rows are put into the output's order on the way in: the callback sees
+// the picture as the host will. The host's input is unlocked before the
+// callback runs.
+HRESULT CMFTCallback::CopyToWorkingFrame(IMFSample* pInput, ComPtr<IMFSample>& pWork)
+{
+    const UINT32 cbRow = m_frameCopy.RowBytes(), cRows = m_frameCopy.Rows();
+    ComPtr<IMFMediaBuffer> pInBuffer;
+    RETURN_IF_FAILED(GetFrameBuffer(pInput, pInBuffer));
+    CFrameBufferLock inputLock(pInBuffer.Get(), FrameAccess::Read);
     FramePlane work;
     RETURN_IF_FAILED(GetWorkingFrame(m_inFormat.cbImage, pWork.put()));
-    RETURN_IF_FAILED(FramePlaneOf(pWork.Get(), cbRow, cRows, bOutTopDown, &work));
-    RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, bInTopDown));
+    RETURN_IF_FAILED(FramePlaneOf(pWork.Get(), cbRow, cRows, OutputTopDown(), &work));
+    RETURN_IF_FAILED(inputLock.Lock(cbRow, cRows, InputTopDown()));
     m_frameCopy.Copy(work, inputLock.Plane(), FrameTarget::Private);
     inputLock.Unlock();
     FrameBufferOf(pWork.Get())->SetCurrentLength(m_frameCopy.FrameBytes());
+    return S_OK;
+}
 
-    ComPtr<IMFSample> pFrame;
-    const HRESULT hr = DeliverToCallback(m_outFormat, pWork.Get(), pFrame.put());
-    if (FAILED(hr) || hr == S_FALSE) return hr;
-
-    // The frame that goes on is one of the stage's own buffers.
+// The frame that goes on is one of the stage's own buffers.
+HRESULT CMFTCallback::CopyStageFrameToHost(IMFSample* pFrame, IMFSample* pOutput)
+{
     FramePlane frame;
-    RETURN_IF_FAILED(FramePlaneOf(pFrame.Get(), cbRow, cRows, bOutTopDown, &frame));
+    RETURN_IF_FAILED(FramePlaneOf(pFrame, m_frameCopy.RowBytes(), m_frameCopy.Rows(), OutputTopDown(), &frame));
+    ComPtr<IMFMediaBuffer> pOutBuffer;
     RETURN_IF_FAILED(GetFrameBuffer(pOutput, pOutBuffer));
-    return CopyToHost(frame, pOutBuffer.Get(), bOutTopDown);
+    return CopyToHost(frame, pOutBuffer.Get(), OutputTopDown());
 }
 
 // Copies one frame into the host's buffer, image row to image row: its row

@@ -6,6 +6,7 @@
 
 #include <mfapi.h>
 #include <cassert>
+#include <iterator>
 
 namespace
 {
@@ -34,7 +35,7 @@ HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTyp
     if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
 
     CAutoLock lock(m_csTransform);
-    if (dwTypeIndex >= kSupportedSubtypeCount) return MF_E_NO_MORE_TYPES;
+    if (dwTypeIndex >= std::size(g_SupportedSubtypes)) return MF_E_NO_MORE_TYPES;
 
     // A partial type: the major type and the subtype only.
     ComPtr<IMFMediaType> pType;

@@ -10,7 +10,6 @@
 
 // The subtypes, in the order GetInputAvailableType offers them.
 extern const GUID* const g_SupportedSubtypes[4];
-const DWORD kSupportedSubtypeCount = 4;
 
 // Video with one of the supported subtypes; nothing else is examined.
 HRESULT CheckSupportedType(IMFMediaType* pmt);
