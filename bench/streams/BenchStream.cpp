@@ -1,10 +1,14 @@
 #include "BenchStream.h"
 
+#include "BenchOwnerThread.h"
+
 #include <mferror.h>
 
 bool BenchStream::Make(const FrameSize& size, const FramePathMode& mode, BenchOwnerThread& owner)
 {
     m_pMode = &mode;
+    m_pOwner = &owner;
+    m_hPong.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     DWORD cbFrame = 0;
     m_pTransform = MakeBenchTransform(size, &cbFrame, mode.bFlip);
     if (!m_pTransform) return false;
@@ -14,7 +18,7 @@ bool BenchStream::Make(const FrameSize& size, const FramePathMode& mode, BenchOw
     m_input = std::make_unique<BenchBlock>(cbFrame, 0x5A);
     m_output = std::make_unique<BenchBlock>(cbFrame, 0);
     m_floor = std::make_unique<FrameFloor>(cbFrame, RowBytes(size), m_input->Data(), m_output->Data(), &owner);
-    return m_pInput && m_pOutput && m_floor->IsValid();
+    return m_pInput && m_pOutput && m_floor->IsValid() && m_hPong;
 }
 
 void BenchStream::RunFrames(int cFrames)
@@ -31,5 +35,15 @@ void BenchStream::RunFrames(int cFrames)
 
 void BenchStream::RunFloor(int cFrames)
 {
-    for (int i = 0; i < cFrames; ++i) m_pMode->floor(*m_floor, m_nFrame++);
+    for (int i = 0; i < cFrames; ++i)
+    {
+        if (!m_pMode->bOwner)
+        {
+            m_pMode->floor(*m_floor, m_nFrame++);
+            continue;
+        }
+        m_floor->In();
+        m_pOwner->RoundTrip(m_hPong.Get());
+        m_floor->OutKept();
+    }
 }

@@ -6,6 +6,7 @@
 #include "BenchMedia.h"
 #include "FramePathModes.h"
 #include "util/ComPtr.h"
+#include "util/Handle.h"
 
 #include <memory>
 
@@ -19,7 +20,9 @@ public:
 
     // cFrames frames through the transform, on the calling thread.
     void RunFrames(int cFrames);
-    // cFrames steps of the mode's floor, on the calling thread.
+    // cFrames steps of the mode's floor, on the calling thread; a mode that
+    // calls in the owning thread makes its round trip with an event of the
+    // stream's own, so that several streams can make theirs at once.
     void RunFloor(int cFrames);
 
     // Frames that came out, that a busy owning thread skipped, and that failed.
@@ -30,6 +33,8 @@ public:
 
 private:
     const FramePathMode* m_pMode = nullptr;
+    BenchOwnerThread* m_pOwner = nullptr;
+    CHandle m_hPong;
     ComPtr<IMFTransform> m_pTransform;
     ComPtr<IMFSample> m_pInput, m_pOutput;
     std::unique_ptr<BenchBlock> m_input, m_output;

@@ -17,8 +17,8 @@
 namespace
 {
 const int kStreamCounts[] = { 1, 2, 4, 8 };
-const int kRounds = 5;
-const int kFramesPerRound = 200;
+const int kRounds = 11;
+const int kFramesPerRound = 150;
 const double kGoal = 0.90;
 
 // Frames per second of all streams together, or a negative figure.
@@ -58,6 +58,7 @@ void RunStreamingThreads(const FrameSize& size, BenchOwnerThread& owner)
         for (int round = 0; round < kRounds; ++round)
         {
             // Which goes first in a round takes turns.
+            double rates[2] = {};
             for (int turn = 0; turn < 2; ++turn)
             {
                 const bool bFloors = (turn == 0) == (round % 2 == 0);
@@ -65,14 +66,16 @@ void RunStreamingThreads(const FrameSize& size, BenchOwnerThread& owner)
                     if (bFloors) streams[k]->RunFloor(kFramesPerRound);
                     else streams[k]->RunFrames(kFramesPerRound);
                 });
-                (bFloors ? floors : transforms).push_back(AggregateRate(cStreams, kFramesPerRound, t));
+                rates[bFloors ? 1 : 0] = AggregateRate(cStreams, kFramesPerRound, t);
             }
+            transforms.push_back(rates[0]);
+            floors.push_back(rates[1]);
         }
         int cFailed = 0;
         for (const auto& pStream : streams) cFailed += pStream->Failed() + pStream->Skipped();
         const double tr = Median(transforms), fl = Median(floors);
-        std::printf("  %7d %15.0f %12.0f %7.2f %6.2f %17.0f %14.0f\n", cStreams, tr, fl, fl > 0 ? tr / fl : 0.0,
-                    kGoal, tr / cStreams, fl / cStreams);
+        std::printf("  %7d %15.0f %12.0f %7.2f %6.2f %17.0f %14.0f\n", cStreams, tr, fl, fl > 0 ? tr / fl : 0.0, kGoal,
+                    tr / cStreams, fl / cStreams);
         if (cFailed) std::printf("  (%d frames failed or were skipped)\n", cFailed);
         std::fflush(stdout);
     }
