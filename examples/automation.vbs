@@ -1,5 +1,5 @@
 ' Drives the Morvane MF Video Callback Transform from a script through its
-' automation interface. Register the DLL first (regsvr32 QxFVCallback.dll),
+' automation interface. Register the DLL first (regsvr32 /s QxFVCallback.dll),
 ' then run: cscript //nologo automation.vbs
 ' The script checks every step itself and ends with exit code 1 at the first
 ' that fails: Wine's cscript prints nothing and exits with 0 on an uncaught

@@ -1,6 +1,7 @@
 #include "HostOptions.h"
 
 #include "picture/DibImage.h"
+#include "util/Handle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +39,28 @@ HRESULT Fail(std::string* pError, const std::string& why)
 {
     if (pError) *pError = why;
     return E_INVALIDARG;
+}
+
+bool HasVideoExtension(const std::string& path)
+{
+    static const char* const kExtensions[] = { ".mp4", ".m4v", ".mov", ".avi", ".wmv", ".asf", ".mkv", ".mpg", ".webm" };
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const char* p) { return extension == p; });
+}
+
+// By the signature of the file's first two bytes, whatever its name.
+bool StartsAsBmp(const std::string& path)
+{
+    CHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    char signature[2] = {};
+    DWORD cbRead = 0;
+    return file && ReadFile(file.Get(), signature, sizeof(signature), &cbRead, nullptr) && cbRead == sizeof(signature)
+           && signature[0] == 'B' && signature[1] == 'M';
 }
 
 bool Refuse(std::string* pWhy, const std::string& why)
@@ -109,8 +132,8 @@ const OptionRow kOptions[] = {
       "BMP input: a pattern such as dir/frame%03d.bmp, a file, or a directory\n"
       "(its *.bmp files sorted by name); may be repeated. The first file\n"
       "sets format and size; all must match it. With --session also a\n"
-      "video file (.mp4, .avi, .wmv, ...), opened by the platform's source\n"
-      "resolver",
+      "video file (any file that is not a BMP: .mp4, .webm, ...), opened by\n"
+      "the platform's source resolver",
       [](CHostOptions& o, const std::string& v, std::string*) {
           o.inputs.push_back(v);
           return true;
@@ -137,6 +160,10 @@ const OptionRow kOptions[] = {
       "the tool's own, the transform as a topology node, the sample grabber\n"
       "sink",
       SetFlag<&CHostOptions::bSession> },
+    { "--provide-samples", nullptr, Group::Run,
+      "let the transform provide the output samples (VDCALBK_ATTR_PROVIDESAMPLES):\n"
+      "the direct mode then passes none; in session mode the session chooses",
+      SetFlag<&CHostOptions::bProvideSamples> },
     { "--dll", "PATH", Group::Run, "the transform DLL (default QxFVCallback.dll next to mfhost.exe)",
       StoreText<&CHostOptions::dllPath> },
     { "--create", "dll|cocreate|enum", Group::Run,
@@ -261,21 +288,20 @@ HRESULT CHostOptions::CheckCombination(std::string* pError) const
     if (!inputs.empty() && (bTopDown)) return Fail(pError, "--topdown applies to generated frames only");
     if (!dllPath.empty() && create != CreateRoute::Dll)
         return Fail(pError, "--dll applies to --create dll only; a registered transform comes from the registry");
-    const bool bVideo = std::any_of(inputs.begin(), inputs.end(), IsVideoFile);
-    if (bVideo && inputs.size() > 1) return Fail(pError, "a video file is the only input of a run");
-    if (bVideo && !bSession) return Fail(pError, "a video file plays in --session mode only");
-    if (bVideo && (pFormat || bFramesGiven || bFlip))
+    const auto video = std::find_if(inputs.begin(), inputs.end(), IsVideoFile);
+    if (video == inputs.end()) return S_OK;
+    if (inputs.size() > 1) return Fail(pError, "a video file is the only input of a run (" + *video + " is no BMP file)");
+    if (!bSession) return Fail(pError, *video + " is no BMP file; a video file plays in --session mode only");
+    if (pFormat || bFramesGiven || bFlip)
         return Fail(pError, "--format, --frames and --flip apply to generated frames and BMP files only");
     return S_OK;
 }
 
 bool CHostOptions::IsVideoFile(const std::string& path)
 {
-    static const char* const kExtensions[] = { ".mp4", ".m4v", ".mov", ".avi", ".wmv", ".asf", ".mkv", ".mpg" };
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = path.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                       [&](const char* p) { return extension == p; });
+    if (path.find('%') != std::string::npos) return false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return HasVideoExtension(path);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    return !StartsAsBmp(path);
 }

@@ -39,7 +39,9 @@ public:
 
     // One input, a video file for the platform's source resolver.
     bool PlaysVideoFile() const { return inputs.size() == 1 && IsVideoFile(inputs[0]); }
-    // By its extension: .mp4, .avi, .wmv and the like.
+    // Any file that is not a BMP, by its first bytes whatever its name; a path
+    // that names no file, by its extension (.mp4, .avi, .webm and the like),
+    // so that the resolver says what is missing. Never a folder or a pattern.
     static bool IsVideoFile(const std::string& path);
 
     bool BindsCallback() const { return bDraw || dropEvery || repeatEvery || slowMs || bThreadGiven; }
@@ -54,6 +56,7 @@ public:
     bool bFramesGiven = false;
     bool bTopDown = false;                   // --topdown: generated frames stored top row first
     bool bFlip = false;                      // --flip: output type with the opposite row order
+    bool bProvideSamples = false;            // --provide-samples: the transform provides the output samples
     std::vector<std::string> inputs;         // --input and bare arguments
     std::string outDir;                      // --out; empty: no files written
     ImageFileType image = ImageFileType::Png;  // --image

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// Prints "mfhost: <what>" with the code and the system's text for it; returns hr.
+// Prints "mfhost: <what>" with the code in words (DescribeResult); returns hr.
 HRESULT ReportFailure(HRESULT hr, const std::string& what);
 // Prints "mfhost: <what>".
 void ReportMessage(const std::string& what);

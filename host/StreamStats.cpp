@@ -46,8 +46,8 @@ void CStreamStats::Print(const CHostCallback::Counts* pCallback, const std::stri
                     passthroughChecked - passthroughDiffer, passthroughChecked,
                     passthroughUnflipped ? " (the others not flipped to the output's row order)" : "");
     if (!pCallback) return;
-    std::printf("callback:         %ld calls on the %s thread%s; kept %ld, dropped %ld, repeated %ld\n",
-                pCallback->calls, callbackThread.c_str(),
+    std::printf("callback:         %ld call%s on the %s thread%s; kept %ld, dropped %ld, repeated %ld\n",
+                pCallback->calls, pCallback->calls == 1 ? "" : "s", callbackThread.c_str(),
                 pCallback->otherThread ? " (some on another thread!)" : "", pCallback->kept, pCallback->dropped,
                 pCallback->repeated);
     if (pCallback->calls)

@@ -86,7 +86,7 @@ int Run(const CHostOptions& options)
                                  ? host.Load(options.dllPath)
                                  : host.CreateRegistered(options.Route(), *source.Format().pSubtype);
     if (FAILED(hrCreate)) return 1;
-    if (FAILED(host.Negotiate(source, options.bFlip))) return 1;
+    if (FAILED(host.Negotiate(source, options.bFlip, options.bProvideSamples))) return 1;
 
     ComPtr<CHostCallback> pCallback;
     const bool bOwner = options.thread == CallbackThread::Owner;

@@ -32,3 +32,12 @@ HRESULT UnbindCallback(IMFTransform* pTransform)
     if (FAILED(hr)) return ReportFailure(hr, "removing the callback object failed");
     return S_OK;
 }
+
+HRESULT LetTransformProvideSamples(IMFTransform* pTransform)
+{
+    ComPtr<IMFAttributes> pAttributes;
+    HRESULT hr = pTransform ? pTransform->GetAttributes(pAttributes.put()) : E_UNEXPECTED;
+    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1);
+    if (FAILED(hr)) return ReportFailure(hr, "letting the transform provide its samples failed");
+    return S_OK;
+}

@@ -67,7 +67,7 @@ HRESULT CTransformLoader::CreateRegistered(CreateRoute route, REFGUID subtype, I
     }
     if (FAILED(hr))
         return ReportFailure(hr, "the registered transform was not found (" + how
-                                     + "); register QxFVCallback.dll with regsvr32, or name an unregistered copy with --dll");
+                                     + "); register QxFVCallback.dll with regsvr32 /s, or name an unregistered copy with --dll");
     return S_OK;
 }
 

@@ -73,7 +73,7 @@ HRESULT CTransformHost::BuildInputType(const CFrameSource& source, IMFMediaType*
     return S_OK;
 }
 
-HRESULT CTransformHost::Negotiate(const CFrameSource& source, bool bFlip)
+HRESULT CTransformHost::Negotiate(const CFrameSource& source, bool bFlip, bool bProvideSamples)
 {
     m_width = source.Width();
     m_height = source.Height();
@@ -92,8 +92,15 @@ HRESULT CTransformHost::Negotiate(const CFrameSource& source, bool bFlip)
     if (FAILED(hr = SetOutputType(bFlip)))
         return ReportFailure(hr, "the transform refused the output type " + description);
 
+    if (bProvideSamples && FAILED(hr = LetTransformProvideSamples(m_pTransform.Get()))) return hr;
     MFT_OUTPUT_STREAM_INFO info{};
     if (FAILED(hr = m_pTransform->GetOutputStreamInfo(0, &info))) return ReportFailure(hr, "GetOutputStreamInfo failed");
+    m_bProvided = bProvideSamples;
+    if (m_bProvided && !(info.dwFlags & (MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES | MFT_OUTPUT_STREAM_PROVIDES_SAMPLES)))
+    {
+        ReportMessage("the transform does not offer to provide its output samples");
+        return E_UNEXPECTED;
+    }
     if (info.cbSize < m_cbImage)
     {
         ReportMessage("the transform asks for output samples of " + std::to_string(info.cbSize)
@@ -204,7 +211,7 @@ HRESULT CTransformHost::PullOutputs(UINT32* pDelivered, double* pMs)
     for (;;)
     {
         ComPtr<IMFSample> pOutput;
-        HRESULT hr = MakeSample(m_cbOutputSample, pOutput.put(), nullptr);
+        HRESULT hr = m_bProvided ? S_OK : MakeSample(m_cbOutputSample, pOutput.put(), nullptr);
         if (FAILED(hr)) return ReportFailure(hr, "making an output sample failed");
 
         MFT_OUTPUT_DATA_BUFFER buffer{};
@@ -225,7 +232,14 @@ HRESULT CTransformHost::PullOutputs(UINT32* pDelivered, double* pMs)
             if (FAILED(hr = SetOutputType(m_bFlip))) return ReportFailure(hr, "renegotiating the output type failed");
             continue;
         }
+        // The host owns the reference of a sample the transform provided.
+        if (m_bProvided) pOutput.Attach(buffer.pSample);
         if (FAILED(hr)) return ReportFailure(hr, "ProcessOutput failed");
+        if (m_bProvided && !pOutput)
+        {
+            ReportMessage("ProcessOutput provided no output sample");
+            return E_UNEXPECTED;
+        }
         if (buffer.pSample != pOutput.Get())
         {
             ReportMessage("ProcessOutput replaced the host's output sample");

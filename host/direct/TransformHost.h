@@ -31,7 +31,9 @@ public:
     // From the registration instead of a DLL file; the subtype is the stream's.
     HRESULT CreateRegistered(CreateRoute route, REFGUID subtype);
     // bFlip: an output type with the opposite row order to the input.
-    HRESULT Negotiate(const CFrameSource& source, bool bFlip);
+    // bProvideSamples: the transform is asked to provide the output samples,
+    // and ProcessOutput then passes none.
+    HRESULT Negotiate(const CFrameSource& source, bool bFlip, bool bProvideSamples);
 
     // On the calling thread, which then owns the callback's dispatcher.
     HRESULT BindCallback(IUnknown* pCallback, bool bCallInSameThread);
@@ -71,6 +73,7 @@ private:
     bool m_bFlip = false;
     UINT32 m_cbImage = 0;
     UINT32 m_cbOutputSample = 0;
+    bool m_bProvided = false;  // the transform provides the output samples
 
     // Set for one Stream.
     CStreamStats* m_pStats = nullptr;

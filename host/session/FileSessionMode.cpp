@@ -35,6 +35,7 @@ struct FilePlayback
     ComPtr<IMFMediaType> pStreamType;  // the source's current type
     ComPtr<IMFMediaType> pSinkType;
     UINT32 width = 0, height = 0, frames = 0;
+    double seconds = 0;  // MF_PD_DURATION: from 0 to the end, whatever time the first frame has
     CDecodedFrames decoded;
     ComPtr<CFrameMediaSource> pFrames;  // set when decoded beforehand
 };
@@ -42,7 +43,8 @@ struct FilePlayback
 HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
 {
     HRESULT hr = CMediaFile::Open(path, pPlay->pFile.put());
-    if (FAILED(hr)) return ReportFailure(hr, "the source resolver cannot open " + path);
+    if (FAILED(hr))
+        return ReportFailure(hr, "the source resolver cannot open " + path + ": no video file, or none the platform reads");
     if (FAILED(hr = CMediaFile::SelectVideoStream(pPlay->pFile.Get(), pPlay->pPresentation.put(), pPlay->pStream.put())))
         return ReportFailure(hr, path + " has no video stream");
     ComPtr<IMFMediaTypeHandler> pHandler;
@@ -52,7 +54,8 @@ HRESULT OpenPlayback(const std::string& path, FilePlayback* pPlay)
     if (FAILED(hr)) return ReportFailure(hr, "the video stream of " + path + " has no frame size");
     UINT64 duration = 0;
     UINT32 numerator = 0, denominator = 0;
-    if (SUCCEEDED(pPlay->pPresentation->GetUINT64(MF_PD_DURATION, &duration))
+    if (SUCCEEDED(pPlay->pPresentation->GetUINT64(MF_PD_DURATION, &duration))) pPlay->seconds = duration / 1e7;
+    if (pPlay->seconds > 0
         && SUCCEEDED(MFGetAttributeRatio(pPlay->pStreamType.Get(), MF_MT_FRAME_RATE, &numerator, &denominator))
         && denominator)
         pPlay->frames = static_cast<UINT32>((duration * numerator / denominator + 5000000) / 10000000);
@@ -120,9 +123,14 @@ int RunFileSessionMode(const CHostOptions& options)
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return 1;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
+    if (options.bProvideSamples && FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
 
-    std::printf("mfhost: %s, %ux%u %s, about %u frames, callback: %s\n", path.c_str(), play.width, play.height,
-                CTopologyChain::DescribeType(play.pStreamType.Get()).c_str(), play.frames,
+    // Decoded beforehand, the count is known; else only the length is.
+    char length[32];
+    if (play.pFrames) std::snprintf(length, sizeof(length), "%u frames", play.frames);
+    else std::snprintf(length, sizeof(length), "%.2f s long", play.seconds);
+    std::printf("mfhost: %s, %ux%u %s, %s, callback: %s\n", path.c_str(), play.width, play.height,
+                CTopologyChain::DescribeType(play.pStreamType.Get()).c_str(), length,
                 DescribeCallback(options).c_str());
     std::printf("mfhost: Media Session; file opened by the source resolver; transform by %s\n", loader.Route().c_str());
     std::fflush(stdout);

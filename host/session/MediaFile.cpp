@@ -38,8 +38,10 @@ HRESULT CMediaFile::Open(const std::string& path, IMFMediaSource** ppSource)
     if (FAILED(hr)) return hr;
     MF_OBJECT_TYPE type = MF_OBJECT_INVALID;
     ComPtr<IUnknown> pObject;
-    hr = pResolver->CreateObjectFromURL(full.data(), MF_RESOLUTION_MEDIASOURCE | MF_RESOLUTION_READ, nullptr, &type,
-                                        pObject.put());
+    // A file without a known extension goes to every byte stream handler in turn.
+    const DWORD flags = MF_RESOLUTION_MEDIASOURCE | MF_RESOLUTION_READ
+                        | MF_RESOLUTION_CONTENT_DOES_NOT_HAVE_TO_MATCH_EXTENSION_OR_MIME_TYPE;
+    hr = pResolver->CreateObjectFromURL(full.data(), flags, nullptr, &type, pObject.put());
     if (FAILED(hr)) return hr;
     return pObject->QueryInterface(IID_IMFMediaSource, reinterpret_cast<void**>(ppSource));
 }

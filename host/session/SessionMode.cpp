@@ -15,6 +15,7 @@
 #include "creation/CallbackBinding.h"
 #include "FrameMediaSource.h"
 #include "MediaSessionRunner.h"
+#include "OutputSampleCount.h"
 #include "SampleGrabberCallback.h"
 
 #include "util/ComPtr.h"
@@ -47,6 +48,17 @@ int RunSessionMode(const CHostOptions& options)
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return 1;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
+    // The session then talks to a counter in front of the transform, which
+    // shows whether it lets the transform provide the output samples.
+    ComPtr<COutputSampleCount> pCount;
+    if (options.bProvideSamples)
+    {
+        if (FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
+        COutputSampleCount* pCountMade = nullptr;
+        if (FAILED(hr = COutputSampleCount::Create(pTransform.Get(), &pCountMade)))
+            return ReportFailure(hr, "making the output sample counter failed"), 1;
+        pCount.Attach(pCountMade);
+    }
 
     std::printf("mfhost: %ux%u %s, %s, %u %s frames, callback: %s\n", source.Width(), source.Height(),
                 source.Format().pszName, source.IsTopDown() ? "top-down" : "bottom-up", source.FrameCount(),
@@ -80,7 +92,7 @@ int RunSessionMode(const CHostOptions& options)
 
     SessionJob job;
     CFrameMediaSource* pRaw = pSource.Get();
-    IMFTransform* pRawTransform = pTransform.Get();
+    IMFTransform* pRawTransform = pCount ? static_cast<IMFTransform*>(pCount.Get()) : pTransform.Get();
     IMFActivate* pRawSink = pSink.Get();
     job.run = [pRaw, pRawTransform, pRawSink](CSessionReport* pReport) {
         CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, [pRaw]() { pRaw->NudgeIfStalled(kStallMs); });
@@ -99,6 +111,9 @@ int RunSessionMode(const CHostOptions& options)
     const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
     PrintSession(job, grabbed, stats.framesOut, pSource->UnaskedFrames(), pSource->UnaskedWaitMs(), kStallMs);
+    if (pCount)
+        std::printf("output samples:   the session passed none on %ld of %ld ProcessOutput calls (the transform provided them)\n",
+                    pCount->WithoutSample(), pCount->WithSample() + pCount->WithoutSample());
     if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     std::fflush(stdout);
 
@@ -108,6 +123,7 @@ int RunSessionMode(const CHostOptions& options)
 
     pSink.Reset();
     pSource.Reset();
+    pCount.Reset();
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());

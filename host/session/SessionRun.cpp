@@ -67,8 +67,8 @@ void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 f
                     report.bShutWithoutClosed ? ", no MESessionClosed either; shut down by the host" : "");
     const double waitedSeconds = unaskedWaitMs / 1000.0;
     if (unasked)
-        std::printf("frames unasked:   %u sent by the source without a request: after frames were dropped the\n"
-                    "                  session stopped asking, so the source waited %lu ms or more each time (%.2f s in all)\n",
+        std::printf("frames unasked:   %u sent by the source without a request: the session had stopped\n"
+                    "                  asking, so the source waited %lu ms or more each time (%.2f s in all)\n",
                     unasked, static_cast<unsigned long>(stallMs), waitedSeconds);
     std::printf("format changes:   %u (MESessionStreamSinkFormatChanged), %u output type changes seen at the sink\n",
                 report.Count(MESessionStreamSinkFormatChanged), grabbed.LayoutChanges());
@@ -76,11 +76,15 @@ void PrintSession(const SessionJob& job, const CGrabbedFrames& grabbed, UINT32 f
         std::printf("output type:      %s (set by the topology loader)\n", grabbed.OutputType().c_str());
     // The source's waits are not the pipeline's work: left out of the rate.
     const double workSeconds = job.seconds - waitedSeconds;
-    if (job.seconds > 0 && unasked && workSeconds > 0)
+    // A rate of a few frames or milliseconds tells of the clock's steps, not of the pipeline.
+    const bool bRateMeans = framesOut >= 10 && workSeconds >= 0.1;
+    if (!bRateMeans)
+        std::printf("session time:     %.2f s\n", job.seconds);
+    else if (unasked)
         std::printf("session time:     %.2f s, of it %.2f s the source's waits; %.1f frames per second at the sink\n"
                     "                  without them\n",
                     job.seconds, waitedSeconds, framesOut / workSeconds);
-    else if (job.seconds > 0)
+    else
         std::printf("session time:     %.2f s, %.1f frames per second at the sink\n", job.seconds,
                     framesOut / job.seconds);
 }

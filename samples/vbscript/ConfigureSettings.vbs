@@ -1,6 +1,6 @@
 ' Sets the transform's saved per-user settings from a script, through the
 ' automation interface (IDispatch). Every transform created afterwards by this
-' user starts with them. Register the DLL first (regsvr32 QxFVCallback.dll).
+' user starts with them. Register the DLL first (regsvr32 /s QxFVCallback.dll).
 '
 '   cscript //nologo ConfigureSettings.vbs streaming   callbacks on the streaming thread
 '   cscript //nologo ConfigureSettings.vbs owner       callbacks on the thread that binds them

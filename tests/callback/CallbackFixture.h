@@ -14,6 +14,15 @@ struct FrameResult
     HRESULT hr = E_FAIL;
     std::vector<BYTE> pixels;
     bool bDiscontinuity = false;
+    ComPtr<IMFSample> pSample;  // the sample that reached the host
+};
+
+// Who supplies the output samples of RunFrame.
+enum class OutputSamples
+{
+    Host,              // the host passes one, as every host did
+    HostWithKeyOn,     // the host passes one although the transform may provide its own
+    ProvidedAndHeld,   // the host passes none and holds every sample it gets, as a downstream queue does
 };
 
 class CallbackTest : public testing::Test
@@ -41,22 +50,42 @@ protected:
         ASSERT_EQ(S_OK, m_pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pObject));
     }
 
+    // VDCALBK_ATTR_PROVIDESAMPLES on for anything but OutputSamples::Host.
+    void SupplyOutputSamples(OutputSamples samples)
+    {
+        m_outputSamples = samples;
+        if (samples == OutputSamples::Host) return;
+        ASSERT_EQ(S_OK, m_pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1));
+    }
+
     FrameResult RunFrame(const std::vector<BYTE>& input)
     {
         FrameResult result;
         result.hr = m_pTransform->ProcessInput(0, MakeSample(input).Get(), 0);
         if (FAILED(result.hr)) return result;
-        ComPtr<IMFSample> pOut = MakeEmptySample(static_cast<DWORD>(input.size()));
+        const bool bProvided = m_outputSamples == OutputSamples::ProvidedAndHeld;
+        ComPtr<IMFSample> pOut = bProvided ? ComPtr<IMFSample>() : MakeEmptySample(static_cast<DWORD>(input.size()));
         MFT_OUTPUT_DATA_BUFFER buffer = {};
         buffer.pSample = pOut.Get();
         DWORD status = 0;
         result.hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        if (bProvided) pOut.Attach(buffer.pSample);
         if (result.hr != S_OK) return result;
+        if (!pOut) return result;
         result.pixels = SampleBytes(pOut.Get());
         UINT32 bDiscontinuity = 0;
         result.bDiscontinuity = SUCCEEDED(pOut->GetUINT32(MFSampleExtension_Discontinuity, &bDiscontinuity))
                                 && bDiscontinuity;
+        result.pSample = pOut;
+        if (bProvided) m_held.push_back({ pOut, result.pixels });
         return result;
+    }
+
+    // The provided samples still held show the frames they were delivered with.
+    void ExpectHeldFramesUnchanged()
+    {
+        for (size_t i = 0; i < m_held.size(); ++i)
+            EXPECT_EQ(m_held[i].pixels, SampleBytes(m_held[i].pSample.Get())) << "held sample " << i;
     }
 
     FrameResult RunFrame(BYTE seed) { return RunFrame(PatternBytes(kFrameBytes, seed)); }
@@ -69,6 +98,14 @@ protected:
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     }
 
+    struct HeldSample
+    {
+        ComPtr<IMFSample> pSample;
+        std::vector<BYTE> pixels;  // at delivery
+    };
+
     ComPtr<IMFTransform> m_pTransform;
     ComPtr<IMFAttributes> m_pStore;
+    OutputSamples m_outputSamples = OutputSamples::Host;
+    std::vector<HeldSample> m_held;
 };

@@ -236,3 +236,38 @@ TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
     EXPECT_EQ(9u, value);
 }
 }
+
+// Whether the transform provides its samples is the host's choice for one
+// pipeline: never saved, and a load leaves it as it is.
+TEST_F(RegistryTest, ProvidingSamplesIsNeverSaved)
+{
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
+    ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1));
+    ASSERT_EQ(S_OK, pStore->SetUINT32(MF_MT_USER_DATA, 7));
+    ASSERT_EQ(S_OK, pObject->SaveAttributes());
+
+    ComPtr<IMFAttributes> pSaved;
+    ASSERT_EQ(S_OK, MFCreateAttributes(pSaved.put(), 4));
+    bool bLoaded = false;
+    ASSERT_EQ(S_OK, LoadSettingsFromRegistry(pSaved.Get(), &bLoaded));
+    ASSERT_TRUE(bLoaded);
+    UINT32 value = 0;
+    EXPECT_EQ(S_OK, pSaved->GetUINT32(MF_MT_USER_DATA, &value));
+    EXPECT_EQ(MF_E_ATTRIBUTENOTFOUND, pSaved->GetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, &value));
+    EXPECT_EQ(S_OK, pStore->GetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, &value)) << "the save took the key from the store";
+
+    // A load on either transform: each keeps its own choice.
+    ComPtr<IMFTransform> pNew;
+    ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pNew.put()));
+    ASSERT_EQ(S_OK, pObject->LoadAttributes());
+    for (IMFTransform* pEach : { pTransform.Get(), pNew.Get() })
+    {
+        const bool bOn = pEach == pTransform.Get();
+        SCOPED_TRACE(bOn ? "the saving transform" : "a new transform");
+        MFT_OUTPUT_STREAM_INFO info = {};
+        ASSERT_EQ(S_OK, pEach->GetOutputStreamInfo(0, &info));
+        EXPECT_EQ(bOn, (info.dwFlags & MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES) != 0);
+    }
+}

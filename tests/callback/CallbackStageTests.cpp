@@ -32,9 +32,18 @@ std::vector<BYTE> Drawn(int n)
     return bytes;
 }
 
-class AnswerTest : public CallbackTest, public testing::WithParamInterface<AnswerCase> {};
+class AnswerTest : public CallbackTest, public testing::WithParamInterface<AnswerCase>
+{
+protected:
+    void RunAnswers();
+};
 
 TEST_P(AnswerTest, AnswersKeepDropOrReplaceFrames)
+{
+    RunAnswers();
+}
+
+void AnswerTest::RunAnswers()
 {
     const AnswerCase& c = GetParam();
     Negotiate();
@@ -95,6 +104,27 @@ const AnswerCase kAnswers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest, testing::ValuesIn(kAnswers),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+// The same answers when the transform may provide its samples: a host that
+// still passes one sees no difference; one that passes none gets exact
+// frames, and every frame it still holds stays as it was delivered.
+class ProvidedAnswerTest : public AnswerTest {};
+
+TEST_P(ProvidedAnswerTest, HostSamplesAsBefore)
+{
+    SupplyOutputSamples(OutputSamples::HostWithKeyOn);
+    RunAnswers();
+}
+
+TEST_P(ProvidedAnswerTest, ProvidedSamplesCarryTheSameFrames)
+{
+    SupplyOutputSamples(OutputSamples::ProvidedAndHeld);
+    RunAnswers();
+    ExpectHeldFramesUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProvidedAnswerTest, testing::ValuesIn(kAnswers),
                          [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 // The host reuses one output sample: every delivered frame carries the mark

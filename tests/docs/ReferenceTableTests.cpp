@@ -1,5 +1,5 @@
 // The user's reference (docs/reference.md) against the code: its tables of
-// DISPIDs and result codes against the type library the DLL carries, its
+// DISPIDs, vtable methods and result codes against the type library the DLL carries, its
 // settings keys against the header and a transform's store after a reset,
 // its host options against mfhost's usage text, the interface an object of
 // both callback interfaces is called through against a frame through the DLL. Each table must name
@@ -14,6 +14,7 @@
 #include "QxFVCallback.h"
 
 #include <gtest/gtest.h>
+#include <mferror.h>
 #include <oleauto.h>
 
 #include <fstream>
@@ -94,12 +95,65 @@ private:
     ITypeLib* m_pLib = nullptr;
 };
 
-// (DISPID, member, kind) of every member IQxFVCallback adds to IDispatch.
-std::set<std::tuple<long, std::string, std::string>> DispatchMembers(ITypeInfo* pInfo)
+// A parameter's type as the generated header spells it.
+std::string TypeText(ITypeInfo* pInfo, const TYPEDESC& type)
 {
-    std::set<std::tuple<long, std::string, std::string>> members;
+    switch (type.vt)
+    {
+    case VT_PTR: return TypeText(pInfo, *type.lptdesc) + "*";
+    case VT_UNKNOWN: return "IUnknown*";
+    case VT_DISPATCH: return "IDispatch*";
+    case VT_VARIANT: return "VARIANT";
+    case VT_BOOL: return "VARIANT_BOOL";
+    case VT_R8: return "double";
+    case VT_I4: return "long";
+    case VT_BSTR: return "BSTR";
+    case VT_USERDEFINED:
+    {
+        ITypeInfo* pRef = nullptr;
+        if (FAILED(pInfo->GetRefTypeInfo(type.hreftype, &pRef))) return "?";
+        BSTR name = nullptr;
+        pRef->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+        const std::string text = Narrow(name);
+        SysFreeString(name);
+        pRef->Release();
+        return text;
+    }
+    default: return "VT " + std::to_string(type.vt);
+    }
+}
+
+// The vtable's view of a dual interface: every parameter, [out, retval] too.
+ITypeInfo* VtableInfo(ITypeInfo* pInfo)
+{
+    HREFTYPE ref = 0;
+    ITypeInfo* pVtable = nullptr;
+    if (SUCCEEDED(pInfo->GetRefTypeOfImplType(-1, &ref)) && SUCCEEDED(pInfo->GetRefTypeInfo(ref, &pVtable))) return pVtable;
+    pInfo->AddRef();
+    return pInfo;
+}
+
+// "put_ReceiveProcObj(IUnknown*)": the name the header gives the member's
+// vtable slot, and its parameters' types.
+std::string VtableMethod(ITypeInfo* pInfo, const FUNCDESC& func, const std::string& member)
+{
+    std::string text = func.invkind == INVOKE_PROPERTYGET ? "get_" : func.invkind == INVOKE_PROPERTYPUT ? "put_" : "";
+    text += member + "(";
+    for (SHORT i = 0; i < func.cParams; ++i) text += (i ? ", " : "") + TypeText(pInfo, func.lprgelemdescParam[i].tdesc);
+    return text + ")";
+}
+
+// (DISPID, member, kind, vtable method) of every member IQxFVCallback adds to IDispatch.
+std::set<std::tuple<long, std::string, std::string, std::string>> DispatchMembers(ITypeInfo* pDispatchInfo)
+{
+    std::set<std::tuple<long, std::string, std::string, std::string>> members;
+    ITypeInfo* pInfo = VtableInfo(pDispatchInfo);
     TYPEATTR* pAttr = nullptr;
-    if (FAILED(pInfo->GetTypeAttr(&pAttr))) return members;
+    if (FAILED(pInfo->GetTypeAttr(&pAttr)))
+    {
+        pInfo->Release();
+        return members;
+    }
     for (WORD i = 0; i < pAttr->cFuncs; ++i)
     {
         FUNCDESC* pFunc = nullptr;
@@ -111,11 +165,13 @@ std::set<std::tuple<long, std::string, std::string>> DispatchMembers(ITypeInfo* 
                                                                      : "method";
         // The inherited IUnknown and IDispatch slots carry reserved DISPIDs.
         if (pFunc->memid > 0 && pFunc->memid < 0x1000)
-            members.emplace(static_cast<long>(pFunc->memid), Narrow(name), pszKind);
+            members.emplace(static_cast<long>(pFunc->memid), Narrow(name), pszKind,
+                            VtableMethod(pInfo, *pFunc, Narrow(name)));
         SysFreeString(name);
         pInfo->ReleaseFuncDesc(pFunc);
     }
     pInfo->ReleaseTypeAttr(pAttr);
+    pInfo->Release();
     return members;
 }
 
@@ -136,11 +192,11 @@ TEST(Reference, DispidsAreThoseOfTheTypeLibrary)
     const auto actual = DispatchMembers(pInfo);
     pInfo->Release();
 
-    std::set<std::tuple<long, std::string, std::string>> documented;
+    std::set<std::tuple<long, std::string, std::string, std::string>> documented;
     for (const Row& row : TableAfter("IQxFVCallback"))
     {
-        ASSERT_GE(row.size(), 3u);
-        documented.emplace(std::stol(row[0]), row[1], row[2]);
+        ASSERT_GE(row.size(), 4u);
+        documented.emplace(std::stol(row[0]), row[1], row[2], row[3]);
     }
     EXPECT_EQ(actual, documented);
     EXPECT_EQ(11u, actual.size()) << "nine DISPIDs, two of them with a get and a put";
@@ -191,9 +247,11 @@ TEST(Reference, ResultCodesAreThoseOfTheTypeLibrary)
 
 TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
 {
-    struct Key { const char* pszName; const GUID* pGuid; } keys[] = {
-        { "VDCALBK_ATTR_RECEIVEPROCOBJ", &VDCALBK_ATTR_RECEIVEPROCOBJ },
-        { "VDCALBK_ATTR_CALLINSAMETHREAD", &VDCALBK_ATTR_CALLINSAMETHREAD },
+    // bSet: ResetToDefaults writes the default; the host's own key is absent until it sets it.
+    struct Key { const char* pszName; const GUID* pGuid; bool bSet; } keys[] = {
+        { "VDCALBK_ATTR_RECEIVEPROCOBJ", &VDCALBK_ATTR_RECEIVEPROCOBJ, true },
+        { "VDCALBK_ATTR_CALLINSAMETHREAD", &VDCALBK_ATTR_CALLINSAMETHREAD, true },
+        { "VDCALBK_ATTR_PROVIDESAMPLES", &VDCALBK_ATTR_PROVIDESAMPLES, false },
     };
     ComPtr<IMFTransform> pTransform;
     ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
@@ -215,7 +273,15 @@ TEST(Reference, SettingsKeysAndDefaultsAreTheTransforms)
         ASSERT_TRUE(pKey) << "not a settings key of the header";
         EXPECT_EQ(GuidText(*pKey->pGuid), row[1]);
         UINT32 value = 0xFFFFFFFF;
-        ASSERT_EQ(S_OK, pStore->GetUINT32(*pKey->pGuid, &value)) << "the default is a UINT32";
+        const HRESULT hr = pStore->GetUINT32(*pKey->pGuid, &value);
+        if (!pKey->bSet && hr == MF_E_ATTRIBUTENOTFOUND)
+        {
+            value = 0;
+        }
+        else
+        {
+            ASSERT_EQ(S_OK, hr) << "the default is a UINT32";
+        }
         EXPECT_EQ(std::stoul(row[3]), value);
     }
 }

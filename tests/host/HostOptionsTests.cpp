@@ -15,6 +15,21 @@ std::vector<std::string> Split(const std::string& line)
     for (std::string word; stream >> word;) words.push_back(word);
     return words;
 }
+
+std::string WriteTempFile(const std::string& name, const std::string& bytes)
+{
+    char folder[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + name;
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD cbWritten = 0;
+    if (hFile != INVALID_HANDLE_VALUE)
+    {
+        WriteFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &cbWritten, nullptr);
+        CloseHandle(hFile);
+    }
+    return path;
+}
 }
 
 TEST(HostOptions, ParsesWhatTheUsageNames)
@@ -49,14 +64,16 @@ TEST(HostOptions, ParsesTheSessionAndPictureOptions)
 {
     CHostOptions options;
     std::string why;
-    ASSERT_EQ(S_OK, options.Parse(Split("--session --image=bmp --sheet 4 --out d"), &why)) << why;
+    ASSERT_EQ(S_OK, options.Parse(Split("--session --provide-samples --image=bmp --sheet 4 --out d"), &why)) << why;
     EXPECT_TRUE(options.bSession);
+    EXPECT_TRUE(options.bProvideSamples);
     EXPECT_EQ(ImageFileType::Bmp, options.image);
     EXPECT_EQ(4u, options.sheetEvery);
     EXPECT_FALSE(options.bNoSheet);
 
     ASSERT_EQ(S_OK, options.Parse(Split("--no-sheet"), &why)) << why;
     EXPECT_FALSE(options.bSession);
+    EXPECT_FALSE(options.bProvideSamples);
     EXPECT_EQ(ImageFileType::Png, options.image) << "PNG unless asked otherwise";
     EXPECT_EQ(0u, options.sheetEvery) << "0: the sheet chooses its interval";
     EXPECT_TRUE(options.bNoSheet);
@@ -72,6 +89,14 @@ TEST(HostOptions, HelpByAnyOfItsNames)
         EXPECT_TRUE(options.bHelp) << line;
         EXPECT_TRUE(options.inputs.empty()) << line;
     }
+}
+
+TEST(HostOptions, UsageNamesTheFolderSortBesideTheBmpInput)
+{
+    const std::string usage = CHostOptions::Usage();
+    const size_t folder = usage.find("(its *.bmp files sorted by name)");
+    ASSERT_NE(std::string::npos, folder);
+    EXPECT_LT(folder, usage.find("video file")) << "the folder's order belongs to the BMP input, before video files";
 }
 
 TEST(HostOptions, CreateRoutes)
@@ -114,6 +139,41 @@ TEST(HostOptions, RefusesBadValuesWithAReason)
         EXPECT_EQ(E_INVALIDARG, options.Parse(Split(line), &why)) << line;
         EXPECT_FALSE(why.empty()) << line;
     }
+}
+
+TEST(HostOptions, GivesEveryFileButABmpToTheSourceResolver)
+{
+    // A file that exists is judged by its bytes, one that does not by its name.
+    const std::string webm = WriteTempFile("mfhost-clip.webm", std::string("\x1A\x45\xDF\xA3", 4));
+    const std::string bare = WriteTempFile("mfhost-clip", "....ftypisom");
+    const std::string bmpNamedMp4 = WriteTempFile("mfhost-frame.mp4", "BM......");
+    const std::string bmp = WriteTempFile("mfhost-frame.bmp", "BM......");
+    char folder[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, folder);
+    struct Case
+    {
+        const char* pszName;
+        std::string path;
+        bool bVideo;
+    } const cases[] = {
+        { "a .webm file", webm, true },
+        { "a file without an extension", bare, true },
+        { "a BMP named .mp4", bmpNamedMp4, false },
+        { "a BMP", bmp, false },
+        { "a missing .mp4", std::string(folder) + "mfhost-missing.mp4", true },
+        { "a missing .bmp", std::string(folder) + "mfhost-missing.bmp", false },
+        { "a folder", folder, false },
+        { "a pattern", std::string(folder) + "mfhost-clip%03d", false },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.bVideo, CHostOptions::IsVideoFile(c.path)) << c.pszName;
+        CHostOptions options;
+        std::string why;
+        const HRESULT hr = options.Parse({ c.path }, &why);
+        EXPECT_EQ(c.bVideo ? E_INVALIDARG : S_OK, hr) << c.pszName << ": a video file needs --session; " << why;
+    }
+    for (const std::string& path : { webm, bare, bmpNamedMp4, bmp }) DeleteFileA(path.c_str());
 }
 
 TEST(FrameSource, FormatsOneNumberOfAPattern)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mfhost --session as a user runs it: the DLL registered (in a prefix of its
-# own) and found by MFTEnumEx, or an unregistered copy named by --dll. Each
-# case checks the exit code, lines of the summary, and the files written.
+# own) and found by MFTEnumEx, or an unregistered copy named by --dll; and
+# --provide-samples in both modes. Each case checks the exit code, lines of
+# the summary, and the files written.
 #   session-mode-test.sh BIN_DIR
 set -uo pipefail
 BIN="$(cd "$1" && pwd)"
@@ -18,6 +19,10 @@ exec bash "$HERE/../../scripts/with-registered-dll.sh" "$BIN" bash -c '
     "unregistered copy by its class factory|--session --dll QxFVCallback.dll --frames 12 --drop 3|0|9|transform by class factory of QxFVCallback.dll;frames out:       8"
     "callback on the owner thread|--session --thread owner --frames 10 --repeat 2|0|11|10 calls on the owner thread;repeated:         5"
     "no callback: every frame equal to its input, 8 bits, BMP|--session --format rgb8 --frames 6 --image bmp|0|7|passthrough:      6 of 6 frames identical to their input"
+    "samples provided by the transform in the session|--session --provide-samples --draw --drop 5 --repeat 7|0|25|frames out:       24;repeated:         4;discontinuities:  5 (on input frames 6, 11, 16, 21, 26);output samples:   the session passed none on"
+    "samples provided, no callback, in the session|--session --provide-samples --frames 6|0|7|passthrough:      6 of 6 frames identical to their input;output samples:"
+    "samples provided by the transform, direct mode|--provide-samples --draw --drop 5 --repeat 7|0|25|frames out:       24;repeated:         4;discontinuities:  5 (on input frames 6, 11, 16, 21, 26)"
+    "samples provided, no callback, flipped, direct mode|--provide-samples --flip --frames 6|0|7|passthrough:      6 of 6 frames identical to their input"
     "a format the transform has no match for|--session --size 0x0|2|0|"
   )
   for case in "${cases[@]}"; do

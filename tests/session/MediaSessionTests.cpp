@@ -5,6 +5,7 @@
 // drop leaves a gap and marks the next frame, and the session ends and closes.
 #include "FrameMediaSource.h"
 #include "MediaSessionRunner.h"
+#include "OutputSampleCount.h"
 #include "SampleGrabberCallback.h"
 
 #include "support/ComponentDll.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -50,6 +53,8 @@ public:
                             DWORD cbData) override
     {
         if (duration != kDuration || cbData < kImage) ++bad;
+        // Every byte of frame n is 10 + n: the whole frame must be exact.
+        else if (std::any_of(pData, pData + kImage, [pData](BYTE b) { return b != pData[0]; })) ++bad;
         grabbed.push_back({ static_cast<UINT32>(time / kDuration), pData[0], bDiscontinuity });
         return S_OK;
     }
@@ -63,11 +68,12 @@ struct SessionRun
     std::vector<Grabbed> grabbed;
     int bad = 0;
     UINT32 unasked = 0;
+    LONG withSample = 0, withoutSample = 0;  // the session's ProcessOutput calls
 };
 
 // Runs frames through a transform with the callback bound (or none) on the
-// streaming thread.
-void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
+// streaming thread; bProvide: the transform may provide its output samples.
+void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool bProvide = false)
 {
     ComPtr<IMFTransform> pTransform;
     ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
@@ -75,6 +81,13 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     {
         ASSERT_EQ(S_OK, BindForStreaming(pTransform.Get(), pCallback->AsCallback2()));
     }
+    ComPtr<IMFAttributes> pStore;
+    ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
+    ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, bProvide ? 1 : 0));
+    ComPtr<COutputSampleCount> pCount;
+    COutputSampleCount* pCountMade = nullptr;
+    ASSERT_EQ(S_OK, COutputSampleCount::Create(pTransform.Get(), &pCountMade));
+    pCount.Attach(pCountMade);
     ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight);
     FilledFrames provider;
     CFrameMediaSource* pMade = nullptr;
@@ -91,8 +104,10 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun)
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
 
     CFrameMediaSource* pRaw = pSource.Get();
-    CMediaSessionRunner::Run(pRaw, pTransform.Get(), pSink.Get(), &pRun->report,
+    CMediaSessionRunner::Run(pRaw, pCount.Get(), pSink.Get(), &pRun->report,
                              [pRaw]() { pRaw->NudgeIfStalled(100); }, 10000);
+    pRun->withSample = pCount->WithSample();
+    pRun->withoutSample = pCount->WithoutSample();
     pRun->grabbed = list.grabbed;
     pRun->bad = list.bad;
     pRun->unasked = pSource->UnaskedFrames();
@@ -106,9 +121,8 @@ std::vector<UINT32> FramesOf(const std::vector<Grabbed>& grabbed)
     for (const Grabbed& g : grabbed) frames.push_back(g.frame);
     return frames;
 }
-}
 
-TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
+void ExpectAnswersAtTheSink(bool bProvide)
 {
     const HRESULT K = VDCALBK_ERR_OK, D = VDCALBK_ERR_DROP, R = VDCALBK_ERR_DELIVERLASTFRAME;
     struct Case
@@ -131,7 +145,12 @@ TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
         ComPtr<TestCallback> pCallback = TestCallback::Create(TestCallback::Exposes::Callback2);
         pCallback->SetAnswers(c.answers);
         SessionRun run;
-        RunSession(static_cast<UINT32>(c.answers.size() < 6 ? 6 : c.answers.size()), pCallback.Get(), &run);
+        RunSession(static_cast<UINT32>(c.answers.size() < 6 ? 6 : c.answers.size()), pCallback.Get(), &run, bProvide);
+        if (bProvide)
+            std::printf("  %s: the session passed no output sample on %ld of %ld calls\n", c.pszName, run.withoutSample,
+                        run.withSample + run.withoutSample);
+        else
+            EXPECT_EQ(0, run.withoutSample);
         EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
         // Every frame presented, then ended; where the platform loses
         // MESessionEnded the host closes the session itself.
@@ -148,20 +167,41 @@ TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
         }
         EXPECT_EQ(c.expectedFills, fills);
         EXPECT_EQ(c.discontinuities, marked);
-        EXPECT_EQ(0, run.bad) << "outputs without the frame's duration or size";
+        EXPECT_EQ(0, run.bad) << "outputs not exact, or without the frame's duration or size";
     }
+}
+}
+
+TEST(MediaSession, RunsTheFramesThroughTheTransformToTheEnd)
+{
+    ExpectAnswersAtTheSink(false);
+}
+
+// The same frames when the transform may provide its samples, whether or
+// not the session lets it (what the session did is printed).
+TEST(MediaSession, ProvidedSamplesReachTheSinkExact)
+{
+    ExpectAnswersAtTheSink(true);
 }
 
 TEST(MediaSession, WithNoCallbackEveryFrameArrivesUnchanged)
 {
-    SessionRun run;
-    RunSession(40, nullptr, &run);
-    EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
-    ASSERT_EQ(40u, run.grabbed.size());
-    for (UINT32 i = 0; i < 40; ++i)
+    for (const bool bProvide : { false, true })
     {
-        EXPECT_EQ(i, run.grabbed[i].frame);
-        EXPECT_EQ(static_cast<BYTE>(10 + i), run.grabbed[i].fill);
+        SCOPED_TRACE(bProvide ? "samples provided" : "host samples");
+        SessionRun run;
+        RunSession(40, nullptr, &run, bProvide);
+        if (bProvide)
+            std::printf("  no callback: the session passed no output sample on %ld of %ld calls\n", run.withoutSample,
+                        run.withSample + run.withoutSample);
+        EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
+        ASSERT_EQ(40u, run.grabbed.size());
+        for (UINT32 i = 0; i < 40; ++i)
+        {
+            EXPECT_EQ(i, run.grabbed[i].frame);
+            EXPECT_EQ(static_cast<BYTE>(10 + i), run.grabbed[i].fill);
+        }
+        EXPECT_EQ(0u, run.unasked) << "a session that asks for every frame needs none unasked";
+        EXPECT_EQ(0, run.bad);
     }
-    EXPECT_EQ(0u, run.unasked) << "a session that asks for every frame needs none unasked";
 }

@@ -14,16 +14,6 @@ namespace
 {
 const double kUnitsPerSecond = 10000000.0;
 const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the stream's rate
-
-// The call's result, with the frame that goes out (none for a drop or a failure).
-FrameOutcome Outcome(const CallResult& call, IMFSample* pFrame = nullptr)
-{
-    FrameOutcome result;
-    result.hr = call.hr;
-    result.fate = call.fate;
-    result.pFrame = pFrame;
-    return result;
-}
 }
 
 CCallback::CCallback()
@@ -55,7 +45,13 @@ HRESULT CCallback::ReplaceDispatcher(ComPtr<CTransformPS>& pOld)
 
 HRESULT CCallback::GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample)
 {
-    return m_frames.GetWorking(cbCapacity, ppSample);
+    // A transform that may provide its samples hands its frames out from the pool.
+    return m_frames.GetWorking(cbCapacity, ProvidesSamples(), ppSample);
+}
+
+HRESULT CCallback::HandOutFrame(IMFSample* pFrame, IMFSample** ppSample)
+{
+    return m_frames.HandOut(pFrame, ppSample);
 }
 
 IMFMediaBuffer* CCallback::FrameBufferOf(IMFSample* pSample) const

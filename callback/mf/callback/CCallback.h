@@ -48,6 +48,7 @@ public:
     FrameOutcome DeliverToCallback(const OutputFormat& frame, IMFSample* pSample) override;
     bool IsCallbackBound() override;
     HRESULT GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample) override;
+    HRESULT HandOutFrame(IMFSample* pFrame, IMFSample** ppSample) override;
     IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const override;
     HRESULT FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
                          FramePlane* pPlane) const override;
@@ -65,6 +66,9 @@ public:
 
     // Settings (CCallbackSettings.cpp).
     HRESULT GetSettingsStore(IMFAttributes** ppAttributes);
+    // VDCALBK_ATTR_PROVIDESAMPLES is 1: a host that passes no output sample
+    // gets one of the transform's own. Read without a lock.
+    bool ProvidesSamples() const;
 
     // The settings-change handler: binds the callback object and applies the
     // calling-thread choice. A failure: the change leaves a bound callback
@@ -110,6 +114,8 @@ private:
     // applied (under m_csCallback).
     volatile LONG m_lSettingsReads = 0;
     LONG m_lSettingsApplied = 0;
+    // Written by the handler, read by the pipeline and the stream information.
+    volatile LONG m_lProvideSamples = FALSE;
 
     volatile LONGLONG m_rtStart = 0;
     ComPtr<MyAttributes> m_pSettings;

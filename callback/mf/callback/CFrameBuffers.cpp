@@ -23,14 +23,16 @@ void CFrameBuffers::Frame::Swap(Frame& other) noexcept
     std::swap(pBuffer, other.pBuffer);
     std::swap(pData, other.pData);
     std::swap(cbCapacity, other.cbCapacity);
+    std::swap(bHandedOut, other.bHandedOut);
 }
 
-HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
+HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, bool bPooled, Frame& out)
 {
     Frame frame;
     HRESULT hr = MFCreateSample(frame.pSample.put());
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = MFCreateMemoryBuffer(cbCapacity, frame.pBuffer.put()))) return hr;
+    hr = bPooled ? m_pool.Take(cbCapacity, frame.pBuffer.put()) : MFCreateMemoryBuffer(cbCapacity, frame.pBuffer.put());
+    if (FAILED(hr)) return hr;
     DWORD cbMax = 0;
     if (FAILED(hr = frame.pBuffer->Lock(&frame.pData, &cbMax, nullptr)))
     {
@@ -49,16 +51,17 @@ HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out)
     return S_OK;
 }
 
-HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, IMFSample** ppSample)
+HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, bool bPooled, IMFSample** ppSample)
 {
     if (!ppSample) return E_POINTER;
-    if (m_working.pSample && m_working.cbCapacity < cbCapacity) LetGoOfWorking();
+    if (m_working.pSample && (m_working.cbCapacity < cbCapacity || m_working.bHandedOut)) LetGoOfWorking();
 
-    // Nothing marks a private sample (the discontinuity goes on the host's
-    // output), so one back from the rotation needs no clearing.
+    // Nothing marks a sample that stays private (the host's output carries
+    // the discontinuity, and a sample handed out never comes back), so one
+    // back from the rotation needs no clearing.
     if (!m_working.pSample)
     {
-        const HRESULT hr = MakeFrame(cbCapacity, false, m_working);
+        const HRESULT hr = MakeFrame(cbCapacity, false, bPooled, m_working);
         if (FAILED(hr)) return hr;
     }
     m_working.pSample.CopyTo(ppSample);
@@ -68,6 +71,27 @@ HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, IMFSample** ppSample)
 void CFrameBuffers::KeepWorking()
 {
     std::swap(m_working, m_last);
+    if (m_working.bHandedOut) LetGoOfWorking();
+}
+
+HRESULT CFrameBuffers::HandOut(IMFSample* pFrame, IMFSample** ppSample)
+{
+    if (!ppSample) return E_POINTER;
+    *ppSample = nullptr;
+    Frame* pOwn = FrameOf(pFrame);
+    if (!pOwn) return E_UNEXPECTED;
+    if (!pOwn->bHandedOut)
+    {
+        pOwn->bHandedOut = true;
+        pOwn->pSample.CopyTo(ppSample);
+        return S_OK;
+    }
+    ComPtr<IMFSample> pSample;
+    HRESULT hr = MFCreateSample(pSample.put());
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = pSample->AddBuffer(pOwn->pBuffer.Get()))) return hr;
+    *ppSample = pSample.Detach();
+    return S_OK;
 }
 
 void CFrameBuffers::LetGoOfWorking()
@@ -81,7 +105,7 @@ HRESULT CFrameBuffers::GetLast(IMFSample** ppSample)
     if (!m_last.pSample)
     {
         if (!m_working.cbCapacity) return E_UNEXPECTED;
-        const HRESULT hr = MakeFrame(m_working.cbCapacity, true, m_last);
+        const HRESULT hr = MakeFrame(m_working.cbCapacity, true, false, m_last);
         if (FAILED(hr)) return hr;
     }
     m_last.pSample.CopyTo(ppSample);
@@ -91,6 +115,11 @@ HRESULT CFrameBuffers::GetLast(IMFSample** ppSample)
 void CFrameBuffers::ForgetLast()
 {
     m_last = Frame();
+}
+
+CFrameBuffers::Frame* CFrameBuffers::FrameOf(IMFSample* pSample)
+{
+    return const_cast<Frame*>(static_cast<const CFrameBuffers*>(this)->FrameOf(pSample));
 }
 
 const CFrameBuffers::Frame* CFrameBuffers::FrameOf(IMFSample* pSample) const

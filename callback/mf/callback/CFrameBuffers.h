@@ -2,8 +2,11 @@
 // The two private frame buffers of the callback stage, which swap roles: the
 // working buffer that the callback sees, and the last frame kept. A kept
 // frame's working buffer becomes the last frame and the previous last frame
-// the next working buffer, so keeping a frame copies nothing.
+// the next working buffer, so keeping a frame copies nothing. A frame handed
+// out to the host is never written again: it leaves the rotation, and its
+// buffer comes back from the pool once downstream has let go of it.
 
+#include "callback/CFramePool.h"
 #include "mf/FrameCopy.h"
 #include "util/ComPtr.h"
 
@@ -13,9 +16,15 @@ class CFrameBuffers
 {
 public:
     // The working sample for the next frame, with room for cbCapacity bytes,
-    // no attributes and no current length. Made anew when there is none or
-    // the one at hand is too small.
-    HRESULT GetWorking(DWORD cbCapacity, IMFSample** ppSample);
+    // no attributes and no current length. Made anew when there is none, the
+    // one at hand is too small or it was handed out; bPooled: its buffer
+    // comes from the pool, as a frame that may be handed out needs.
+    HRESULT GetWorking(DWORD cbCapacity, bool bPooled, IMFSample** ppSample);
+
+    // The working sample or the last frame goes to the host as a sample of
+    // its own. The first time, the sample itself; once it has gone out, a new
+    // sample over its buffer (a repeat carries times of its own).
+    HRESULT HandOut(IMFSample* pFrame, IMFSample** ppSample);
 
     // The working frame is kept: it becomes the last frame, and the previous
     // last frame becomes the next working buffer.
@@ -60,12 +69,15 @@ private:
         ComPtr<IMFMediaBuffer> pBuffer;  // the sample's one buffer
         BYTE* pData = nullptr;           // while locked
         DWORD cbCapacity = 0;
+        bool bHandedOut = false;         // downstream may hold it: read only
     };
 
     const Frame* FrameOf(IMFSample* pSample) const;
+    Frame* FrameOf(IMFSample* pSample);
 
-    static HRESULT MakeFrame(DWORD cbCapacity, bool bZeroed, Frame& out);
+    HRESULT MakeFrame(DWORD cbCapacity, bool bZeroed, bool bPooled, Frame& out);
 
+    CFramePool m_pool;
     Frame m_working;
     Frame m_last;
 };

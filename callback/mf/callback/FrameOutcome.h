@@ -23,3 +23,13 @@ struct FrameOutcome : CallResult
     // The frame that goes out, with a reference; null when none does.
     ComPtr<IMFSample> pFrame;
 };
+
+// The call's result, with the frame that goes out (none for a drop or a failure).
+inline FrameOutcome Outcome(const CallResult& call, IMFSample* pFrame = nullptr)
+{
+    FrameOutcome outcome;
+    outcome.hr = call.hr;
+    outcome.fate = call.fate;
+    outcome.pFrame = pFrame;
+    return outcome;
+}

@@ -25,6 +25,10 @@ public:
 
     // The working sample the callback sees, with room for cbCapacity bytes.
     virtual HRESULT GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample) = 0;
+    // The working sample or the last frame goes to the host as the sample
+    // the transform provides (the sample itself, or once that has gone out,
+    // a new sample over its buffer). It is never written again.
+    virtual HRESULT HandOutFrame(IMFSample* pFrame, IMFSample** ppSample) = 0;
     // The one buffer of the working sample or the last frame (no reference
     // added), else null.
     virtual IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const = 0;

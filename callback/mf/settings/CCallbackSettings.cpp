@@ -6,6 +6,7 @@
 #include "settings/SettingsRegistry.h"
 #include "util/StoreLock.h"
 
+#include <mfapi.h>
 #include <utility>
 
 namespace
@@ -60,6 +61,9 @@ HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 {
     RETURN_IF_FAILED(EnsureStore());
 
+    // How the host takes its frames is the host's, never the saved settings':
+    // a load leaves it as it is.
+    const bool bProvideSamples = ProvidesSamples();
     bool bLoaded = false;
     HRESULT hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
     if (FAILED(hr))
@@ -68,6 +72,7 @@ HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
         return hr;
     }
     if (!bLoaded) return S_OK;
+    m_pSettings->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, bProvideSamples ? 1 : 0);
     // No callback object survives a save and a load.
     return m_pSettings->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
 }
@@ -75,7 +80,18 @@ HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
 HRESULT STDMETHODCALLTYPE CCallback::SaveAttributes()
 {
     if (!m_pSettings) return E_NOTIMPL;
-    return SaveSettingsToRegistry(m_pSettings.Get());
+    // Whether the transform provides samples is the host's choice for its
+    // pipeline, no setting of the user's: it is left out.
+    ComPtr<IMFAttributes> pSaved;
+    RETURN_IF_FAILED(MFCreateAttributes(pSaved.put(), 4));
+    RETURN_IF_FAILED(m_pSettings->CopyAllItems(pSaved.Get()));
+    pSaved->DeleteItem(VDCALBK_ATTR_PROVIDESAMPLES);
+    return SaveSettingsToRegistry(pSaved.Get());
+}
+
+bool CCallback::ProvidesSamples() const
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_lProvideSamples), 0, 0) != FALSE;
 }
 
 // What a rebinding lets go. The last reference to the application's object
@@ -96,6 +112,7 @@ struct CCallback::SettingsRead
 {
     ComPtr<IUnknown> pObject;
     BOOL bCallInSameThread = TRUE;
+    bool bProvideSamples = false;
     LONG lGeneration = 0;
 };
 
@@ -114,6 +131,9 @@ void CCallback::ReadSettings(SettingsRead* pRead)
     UINT32 bCallInSameThread = TRUE;
     if (FAILED(m_pSettings->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread))) bCallInSameThread = TRUE;
     pRead->bCallInSameThread = bCallInSameThread != 0;
+    UINT32 bProvideSamples = FALSE;
+    pRead->bProvideSamples = SUCCEEDED(m_pSettings->GetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, &bProvideSamples))
+                             && bProvideSamples == 1;
 }
 
 HRESULT CCallback::OnAttributesChanged()
@@ -129,6 +149,7 @@ HRESULT CCallback::OnAttributesChanged()
     // than the one applied last changes nothing.
     if (read.lGeneration < m_lSettingsApplied) return S_OK;
     m_lSettingsApplied = read.lGeneration;
+    InterlockedExchange(&m_lProvideSamples, read.bProvideSamples ? TRUE : FALSE);
 
     // The callback object is examined again only when another one is stored.
     IUnknown* pObject = read.pObject.Get();

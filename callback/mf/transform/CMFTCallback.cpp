@@ -84,8 +84,9 @@ HRESULT CMFTCallback::OnGetOutputStreamInfo(DWORD dwOutputStreamID, MFT_OUTPUT_S
     if (const HRESULT hr = CheckStreamID(dwOutputStreamID); FAILED(hr)) return hr;
     CAutoLock lock(m_csTransform);
 
-    // The output follows the input type; the host supplies every output sample.
-    pStreamInfo->dwFlags = kOutputStreamFlags;
+    // The output follows the input type. The host supplies the output
+    // samples unless it was told the transform can provide them.
+    pStreamInfo->dwFlags = kOutputStreamFlags | (ProvidesSamples() ? MFT_OUTPUT_STREAM_CAN_PROVIDE_SAMPLES : 0);
     pStreamInfo->cbSize = m_pInType ? m_inFormat.cbImage : 0;
     pStreamInfo->cbAlignment = 0;
     return S_OK;

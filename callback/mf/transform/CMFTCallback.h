@@ -123,7 +123,8 @@ private:
     bool OutputTakesPalette() const;
 
     // Pipeline helpers (CMFTCallbackPipeline.cpp).
-    CallResult ProcessFrame(IMFSample* pInput, IMFSample* pOutput);
+    FrameOutcome ProcessFrame(IMFSample* pInput, IMFSample* pHostSample);
+    FrameOutcome ProvideUncalled(IMFSample* pInput);
     HRESULT CopyUncalled(IMFSample* pInput, IMFSample* pOutput);
     HRESULT CopyToWorkingFrame(IMFSample* pInput, ComPtr<IMFSample>& pWork);
     HRESULT CopyStageFrameToHost(IMFSample* pFrame, IMFSample* pOutput);

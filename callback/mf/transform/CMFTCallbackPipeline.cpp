@@ -49,7 +49,9 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     if (dwFlags != 0) return E_INVALIDARG;
     if (!pOutputSamples || !pdwStatus) return E_POINTER;
     if (cOutputBufferCount != 1) return E_INVALIDARG;
-    if (!pOutputSamples[0].pSample) return E_INVALIDARG;
+    // A host that passes no sample takes one of the transform's own, when it may.
+    IMFSample* const pHostSample = pOutputSamples[0].pSample;
+    if (!pHostSample && !ProvidesSamples()) return E_INVALIDARG;
 
     CAutoLock lock(m_csTransform);
     if (FormatChangePending())
@@ -67,16 +69,16 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     if (!m_pInType || !m_pOutType) return MF_E_TRANSFORM_TYPE_NOT_SET;
     if (FAILED(m_hrTypePair)) return m_hrTypePair;
 
-    IMFSample* pOutput = pOutputSamples[0].pSample;
-    const CallResult result = ProcessFrame(pInput.Get(), pOutput);
-    if (TraceVerboseOn()) TraceFrameFate(pInput.Get(), result);
+    FrameOutcome outcome = ProcessFrame(pInput.Get(), pHostSample);
+    if (TraceVerboseOn()) TraceFrameFate(pInput.Get(), outcome);
     // A dropped frame yields no output; the next one carries the discontinuity.
-    if (result.hr == S_FALSE)
+    if (outcome.hr == S_FALSE)
     {
         m_bDiscontinuity = TRUE;
         return MF_E_TRANSFORM_NEED_MORE_INPUT;
     }
-    if (FAILED(result.hr)) return result.hr;
+    if (FAILED(outcome.hr)) return outcome.hr;
+    IMFSample* const pOutput = outcome.pFrame.Get();
 
     pOutputSamples[0].dwStatus = 0;
     *pdwStatus = 0;
@@ -89,20 +91,24 @@ HRESULT CMFTCallback::OnProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
     pOutput->SetUINT32(MFSampleExtension_Discontinuity, m_bDiscontinuity);
     m_bDiscontinuity = FALSE;
     SetPositionBase(rtTime, rtTime + rtDuration, 1.0);
+    // The host owns the reference of a sample the transform provided.
+    if (!pHostSample) pOutputSamples[0].pSample = outcome.pFrame.Detach();
     return S_OK;
 }
 
+// The input sample that goes out itself has its times already.
 HRESULT CMFTCallback::CopyTimes(IMFSample* pInput, IMFSample* pOutput, LONGLONG* prtTime, LONGLONG* prtDuration)
 {
+    const bool bOther = pOutput != pInput;
     LONGLONG value = 0;
     if (SUCCEEDED(pInput->GetSampleDuration(&value)))
     {
-        RETURN_IF_FAILED(pOutput->SetSampleDuration(value));
+        if (bOther) RETURN_IF_FAILED(pOutput->SetSampleDuration(value));
         *prtDuration = value;
     }
     if (SUCCEEDED(pInput->GetSampleTime(&value)))
     {
-        RETURN_IF_FAILED(pOutput->SetSampleTime(value));
+        if (bOther) RETURN_IF_FAILED(pOutput->SetSampleTime(value));
         *prtTime = value;
     }
     return S_OK;
@@ -123,16 +129,45 @@ HRESULT GetFrameBuffer(IMFSample* pSample, ComPtr<IMFMediaBuffer>& pBuffer)
 }
 }
 
-CallResult CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pOutput)
+// The outcome's frame is the sample that goes to the host: its own
+// (pHostSample), or one the transform provides when it passed none.
+FrameOutcome CMFTCallback::ProcessFrame(IMFSample* pInput, IMFSample* pHostSample)
 {
-    // Nobody looks at the frame: it goes straight to the output, one copy.
-    if (!IsCallbackBound()) return { CopyUncalled(pInput, pOutput) };
+    // Nobody looks at the frame: it goes straight to the output, one copy
+    // into the host's sample (none into one the transform provides).
+    if (!IsCallbackBound())
+        return pHostSample ? Outcome({ CopyUncalled(pInput, pHostSample) }, pHostSample) : ProvideUncalled(pInput);
 
     ComPtr<IMFSample> pWork;
-    if (const HRESULT hr = CopyToWorkingFrame(pInput, pWork); FAILED(hr)) return { hr };
-    const FrameOutcome outcome = DeliverToCallback(m_outFormat, pWork.Get());
+    if (const HRESULT hr = CopyToWorkingFrame(pInput, pWork); FAILED(hr)) return Outcome({ hr });
+    FrameOutcome outcome = DeliverToCallback(m_outFormat, pWork.Get());
     if (FAILED(outcome.hr) || outcome.hr == S_FALSE) return outcome;
-    return { CopyStageFrameToHost(outcome.pFrame.Get(), pOutput), outcome.fate };
+    if (pHostSample) return Outcome({ CopyStageFrameToHost(outcome.pFrame.Get(), pHostSample), outcome.fate }, pHostSample);
+
+    // The stage's own frame goes out: nothing more is copied.
+    ComPtr<IMFSample> pProvided;
+    const HRESULT hr = HandOutFrame(outcome.pFrame.Get(), pProvided.put());
+    return Outcome({ SUCCEEDED(hr) ? S_OK : hr, outcome.fate }, pProvided.Get());
+}
+
+// Without a callback, rows in the output's order: the input sample itself
+// goes out, so an upstream that recycles its samples sees it held until
+// downstream lets go. A flip makes one copy, into a sample of the transform's.
+FrameOutcome CMFTCallback::ProvideUncalled(IMFSample* pInput)
+{
+    if (!m_bFlip)
+    {
+        // The frame must fit as the copy would read it.
+        ComPtr<IMFMediaBuffer> pInBuffer;
+        HRESULT hr = GetFrameBuffer(pInput, pInBuffer);
+        CFrameBufferLock inputLock(pInBuffer.Get(), FrameAccess::Read);
+        if (SUCCEEDED(hr)) hr = inputLock.Lock(m_frameCopy.RowBytes(), m_frameCopy.Rows(), InputTopDown());
+        return FAILED(hr) ? Outcome({ hr }) : Outcome({ S_OK }, pInput);
+    }
+    ComPtr<IMFSample> pWork, pProvided;
+    HRESULT hr = CopyToWorkingFrame(pInput, pWork);
+    if (SUCCEEDED(hr)) hr = HandOutFrame(pWork.Get(), pProvided.put());
+    return Outcome({ hr }, pProvided.Get());
 }
 
 HRESULT CMFTCallback::CopyUncalled(IMFSample* pInput, IMFSample* pOutput)
