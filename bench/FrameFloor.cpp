@@ -81,6 +81,11 @@ void FrameFloor::OutKept()
     std::swap(m_pWork, m_pLast);  // the rotation: a kept frame costs no copy
 }
 
+void FrameFloor::Kept()
+{
+    std::swap(m_pWork, m_pLast);
+}
+
 void FrameFloor::OutRepeated()
 {
     ToOutput(m_pLast);

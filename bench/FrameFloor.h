@@ -33,6 +33,7 @@ public:
     void In();          // input to the working buffer
     void InFlipped();   // the same, the rows in reverse order
     void OutKept();     // working buffer to output; it becomes the last frame
+    void Kept();        // the working buffer went out itself: it becomes the last frame
     void OutRepeated(); // last frame to output
 
 private:

@@ -42,7 +42,8 @@ struct PlacementRun
     bool bStreamsToHost = false;
 };
 
-// The frames of one placement: each mode's transform and floor, and the peer.
+// The frames of one placement: the transform and floor of each mode of one
+// kind (the host's own samples, or provided ones), and the peer.
 class PlacementFrames
 {
 public:
@@ -51,10 +52,11 @@ public:
     {
     }
 
-    bool Make(const FrameSize& size, BenchOwnerThread& owner)
+    bool Make(const FrameSize& size, BenchOwnerThread& owner, bool bProvided)
     {
         for (size_t m = 0; m < kFramePathModeCount; ++m)
         {
+            if (g_FramePathModes[m].bProvided != bProvided) continue;
             m_transforms[m] = MakeBenchTransform(size, &m_cbFrame, g_FramePathModes[m].bFlip);
             if (!m_transforms[m]) return false;
             BindFramePathMode(m_transforms[m].Get(), g_FramePathModes[m], owner);
@@ -68,11 +70,13 @@ public:
         m_output = std::make_unique<BenchBlock>(m_cbFrame, 0);
         for (size_t m = 0; m < kFramePathModeCount; ++m)
         {
+            if (!m_transforms[m]) continue;
             m_floors[m] = std::make_unique<FrameFloor>(m_cbFrame, RowBytes(size), m_input->Data(), m_output->Data(),
                                                        &owner);
             if (!m_floors[m]->IsValid()) return false;
         }
-        m_pRun->bStreamsToHost = static_cast<CMFTCallback*>(m_transforms[0].Get())->StreamsToHostForTesting();
+        for (const ComPtr<IMFTransform>& pTransform : m_transforms)
+            if (pTransform) m_pRun->bStreamsToHost = static_cast<CMFTCallback*>(pTransform.Get())->StreamsToHostForTesting();
         return true;
     }
 
@@ -82,11 +86,13 @@ public:
     // caches the other left behind: the two take turns at going first.
     void TimeMode(size_t m, int i)
     {
+        if (!m_transforms[m]) return;
         const FramePathMode& mode = g_FramePathModes[m];
         double tFrame = 0, tFloor = 0;
         const bool bFloorFirst = FloorGoesFirst(i);
         if (bFloorFirst) tFloor = TimeFloor(mode.floor, *m_floors[m], i);
-        const HRESULT hr = TimeOneFrame(m_transforms[m].Get(), m_pInput.Get(), m_pOutput.Get(), &tFrame);
+        const HRESULT hr =
+            TimeOneFrame(m_transforms[m].Get(), m_pInput.Get(), HostSampleFor(mode, m_pOutput.Get()), &tFrame);
         if (!bFloorFirst) tFloor = TimeFloor(mode.floor, *m_floors[m], i);
         if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++m_pRun->failures;
         // A frame the owning thread skipped would flatter the row.
@@ -106,7 +112,7 @@ public:
     void Finish()
     {
         for (size_t m = 0; m < kFramePathModeCount; ++m)
-            m_pRun->modes[m] = { m_frameTimes[m].Figure(), m_floorTimes[m].Figure() };
+            if (m_transforms[m]) m_pRun->modes[m] = { m_frameTimes[m].Figure(), m_floorTimes[m].Figure() };
     }
 
 private:
@@ -129,11 +135,13 @@ private:
 // fit. Larger frames fit in no case; their modes run interleaved frame by
 // frame, so that none finds the input in the caches where a stream's next
 // frame would not. The peer, if given, is timed the same way beside the modes.
-bool RunPlacement(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer,
+// The modes of one kind at a time (bProvided): the buffers of both kinds of a
+// 4K frame would not fit into a 32-bit process.
+bool RunPlacement(const FrameSize& size, BenchOwnerThread& owner, bool bProvided, CFramePathPeer* pPeer,
                   std::vector<double> (&peerTimes)[CFramePathPeer::kJobCount], PlacementRun* pRun)
 {
     PlacementFrames frames(peerTimes, pRun);
-    if (!frames.Make(size, owner)) return false;
+    if (!frames.Make(size, owner, bProvided)) return false;
     const int iterations = IterationsFor(frames.FrameBytes());
     const int jobs = pPeer ? CFramePathPeer::kJobCount : 0;
     if (CFrameCopy::FitsInCaches(frames.FrameBytes()))
@@ -171,7 +179,13 @@ void RunModeRows(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer*
     for (int p = 0; p < placements; ++p)
     {
         // The peer only alongside the first placement: it is not placed anew.
-        if (!RunPlacement(size, owner, bPeer && p == 0 ? pPeer : nullptr, peerTimes, &runs[p])) return;
+        if (!RunPlacement(size, owner, false, bPeer && p == 0 ? pPeer : nullptr, peerTimes, &runs[p])
+            || !RunPlacement(size, owner, true, nullptr, peerTimes, &runs[p]))
+        {
+            std::printf("%s: a placement could not be made\n", size.label);
+            if (bPeer) pPeer->Stop();
+            return;
+        }
         failures += runs[p].failures;
         skipped += runs[p].skipped;
     }
@@ -186,6 +200,8 @@ void RunModeRows(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer*
     for (size_t m = 0; m < kFramePathModeCount; ++m)
     {
         const FramePathMode& mode = g_FramePathModes[m];
+        if (mode.bProvided && (m == 0 || !g_FramePathModes[m - 1].bProvided))
+            std::printf("  the transform provides the samples (VDCALBK_ATTR_PROVIDESAMPLES 1), the host passes none:\n");
         std::vector<ModeFigures> figures;
         for (const PlacementRun& run : runs) figures.push_back(run.modes[m]);
         std::sort(figures.begin(), figures.end(),
