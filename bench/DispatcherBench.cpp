@@ -8,6 +8,7 @@
 #include "Module.h"
 #include "QxFVCallback.h"
 #include "callback/CTransformPS.h"
+#include "util/BufferLock.h"
 #include "util/ComPtr.h"
 
 #include <cstdio>
@@ -40,6 +41,20 @@ void Run()
     }
     pBuffer->SetCurrentLength(cbFrame);
     pSample->AddBuffer(pBuffer.Get());
+    // Locked for the run, as the transform holds its working buffer.
+    CBufferLock bufferLock(pBuffer.Get());
+    if (FAILED(bufferLock.Lock()))
+    {
+        std::printf("  no frame\n");
+        return;
+    }
+    ReceiveProcCall call;
+    call.pSample = pSample.Get();
+    call.pData = bufferLock.Data();
+    call.lWidth = 320;
+    call.lHeight = 240;
+    call.lBitCount = 32;
+    call.lSize = static_cast<LONG>(cbFrame);
 
     // The dispatcher is made on the owner, which becomes its owning thread.
     BenchOwnerThread owner;
@@ -50,7 +65,7 @@ void Run()
         if (pPS) pPS->SetCallbacks(pCallback, nullptr);
         if (pCallback) pCallback->Release();
     });
-    if (!pPS || !pPS->Window())
+    if (!pPS || !pPS->WindowForTesting())
     {
         std::printf("  no dispatcher window\n");
         if (pPS) owner.Run([&] { pPS->Release(); });
@@ -61,7 +76,7 @@ void Run()
     auto roundTrip = [&] { owner.RoundTrip(); };
     HRESULT hrFailed = S_OK;
     auto frame = [&] {
-        const HRESULT hr = pPS->CallReceiveProc(pSample.Get(), 320, 240, 32, cbFrame, 0).hr;
+        const HRESULT hr = pPS->CallReceiveProc(call).hr;
         if (hr != S_OK) hrFailed = hr;
     };
 
@@ -102,7 +117,7 @@ void Run()
     for (int i = 0; i < kSkips; ++i)
     {
         const double t0 = NowMicroseconds();
-        pPS->CallReceiveProc(pSample.Get(), 320, 240, 32, cbFrame, 0);
+        pPS->CallReceiveProc(call);
         skipped.push_back(NowMicroseconds() - t0);
     }
     const double batchMean = (NowMicroseconds() - tBatch) / kSkips;

@@ -4,7 +4,7 @@
 #include "QxFVCallback.h"
 #include "aboutprp/CAboutProperties.h"
 #include "mf/ClassFactory.h"
-#include "callback/CTransformPS.h"
+#include "callback/CDispatcherWindows.h"
 #include "diagnostics/TraceRegistry.h"
 #include "transform/CMFTCallback.h"
 
@@ -34,7 +34,7 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID /*lpReserved*/)
         // Before any object of the module exists; reads two registry values.
         LoadTraceFlagsFromRegistry();
     }
-    if (dwReason == DLL_THREAD_DETACH) CTransformPS::OnThreadDetach();
+    if (dwReason == DLL_THREAD_DETACH) CDispatcherWindows::OnThreadDetach();
     return TRUE;
 }
 

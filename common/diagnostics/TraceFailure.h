@@ -16,6 +16,15 @@ HRESULT TraceFailure(HRESULT hr, const char* pszFile, int nLine, const char* psz
         if (FAILED(hrFailure_)) return TraceFailure(hrFailure_, __FILE__, __LINE__, #expr); \
     } while (0)
 
+// A result ignored on purpose: a failure leaves the same trace line, and the
+// caller goes on (the result is handed back for one that still looks at it).
+#define LOG_IF_FAILED(expr) LogIfFailed((expr), __FILE__, __LINE__, #expr)
+
+inline HRESULT LogIfFailed(HRESULT hr, const char* pszFile, int nLine, const char* pszExpression)
+{
+    return FAILED(hr) ? TraceFailure(hr, pszFile, nLine, pszExpression) : hr;
+}
+
 // Returns hr from the calling function when cond holds.
 #define RETURN_HR_IF(hr, cond)                                                       \
     do                                                                               \

@@ -5,6 +5,7 @@
 
 #include "QxFVCallback.h"
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ protected:
     HRESULT ProcessOutput(DWORD cb, DWORD* pdwStatus, ComPtr<IMFSample>* ppOutput = nullptr)
     {
         ComPtr<IMFSample> pOut = MakeEmptySample(cb);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
-        DWORD status = 0;
-        const HRESULT hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
-        *pdwStatus = buffer.dwStatus;
+        const HRESULT hr = PullFrame(m_pTransform.Get(), pOut.Get(), pdwStatus);
         if (ppOutput) *ppOutput = std::move(pOut);
         return hr;
     }

@@ -4,7 +4,9 @@
 
 #include "support/TestCallback.h"
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
+#include "support/OwnerThread.h"
 
 #include <gtest/gtest.h>
 #include <mferror.h>
@@ -89,6 +91,18 @@ protected:
     }
 
     FrameResult RunFrame(BYTE seed) { return RunFrame(PatternBytes(kFrameBytes, seed)); }
+
+    // Negotiated, with a callback bound on owner to be called there; the
+    // owner is then held on its way out: it handles none of its messages again.
+    ComPtr<TestCallback> BindOnOwnerAboutToEnd(OwnerThread& owner)
+    {
+        PumpMessages();
+        Negotiate();
+        ComPtr<TestCallback> pCallback = TestCallback::Create();
+        owner.Run([&] { Bind(pCallback->Unknown(), true); });
+        owner.BlockThenExit();
+        return pCallback;
+    }
 
     // Dispatches what is queued for this thread's windows (an application's
     // thread does so in its message loop).

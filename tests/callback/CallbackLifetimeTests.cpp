@@ -26,11 +26,16 @@ struct HandOffCase
 
 class OutstandingHandOffTest : public CallbackTest, public testing::WithParamInterface<HandOffCase> {};
 
-// Until the call has run, its message and its stack are module code: the
-// module must not be unloadable even though the transform is gone.
-TEST_P(OutstandingHandOffTest, HoldsTheModuleUntilTheCallHasRun)
+// Until the call has run, or its owner has taken its message, the message and
+// the call's stack are module code: the module must not be unloadable even
+// though the transform is gone. And nothing new reaches the application once
+// the transform's last Release has returned: a call still queued never runs,
+// and the object is released with the transform; a call already running runs
+// to its end, and the object is released then.
+TEST_P(OutstandingHandOffTest, HoldsTheModuleButCallsNothingAfterTheLastRelease)
 {
     const HandOffCase& c = GetParam();
+    const bool bRunning = c.outstanding == Outstanding::RunningLate;
     PumpMessages();
     Negotiate();
     OwnerThread owner;
@@ -38,21 +43,29 @@ TEST_P(OutstandingHandOffTest, HoldsTheModuleUntilTheCallHasRun)
     HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     pCallback->SetHook([&](size_t) { WaitForSingleObject(hRelease, 10000); });
     owner.Run([&] { Bind(pCallback->Unknown(), true); });
-    if (c.outstanding == Outstanding::StillQueued) owner.Block();
+    if (!bRunning) owner.Block();
 
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr) << "skipped after the wait";
-    if (c.outstanding == Outstanding::RunningLate)
+    if (bRunning)
     {
         EXPECT_TRUE(pCallback->WaitStarted(2000));
     }
     m_pStore.Reset();
-    m_pTransform.Reset();
+    EXPECT_EQ(0u, m_pTransform.Detach()->Release());
     EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());
+    if (!bRunning)
+    {
+        EXPECT_EQ(1u, RefCount(pCallback->Unknown())) << "released with the transform";
+    }
 
     SetEvent(hRelease);
     owner.Unblock();
-    EXPECT_TRUE(pCallback->WaitForCall(5000)) << "the call runs to its end";
+    if (bRunning)
+    {
+        EXPECT_TRUE(pCallback->WaitForCall(5000)) << "the call runs to its end";
+    }
     owner.Run([] {});
+    EXPECT_EQ(bRunning ? 1u : 0u, pCallback->CallCount());
     EXPECT_EQ(S_OK, ComponentDll::Instance().CanUnloadNow());
     EXPECT_EQ(1u, RefCount(pCallback->Unknown()));
     CloseHandle(hRelease);
@@ -79,12 +92,8 @@ class DeadOwnerTest : public CallbackTest, public testing::WithParamInterface<De
 TEST_P(DeadOwnerTest, LetsGoOfTheCallbackObject)
 {
     const DeadOwnerCase& c = GetParam();
-    PumpMessages();
-    Negotiate();
-    ComPtr<TestCallback> pCallback = TestCallback::Create();
     OwnerThread owner;
-    owner.Run([&] { Bind(pCallback->Unknown(), true); });
-    owner.BlockThenExit();
+    ComPtr<TestCallback> pCallback = BindOnOwnerAboutToEnd(owner);
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
     if (c.bTransformGoesFirst)
     {

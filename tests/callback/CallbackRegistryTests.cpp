@@ -3,7 +3,8 @@
 #include "support/OwnerThread.h"
 #include "settings/SettingsRegistry.h"
 #include "support/PrivateUserHive.h"
-#include "transform/CMFTCallback.h"
+#include "support/FramePush.h"
+#include "support/LinkedTransform.h"
 
 namespace
 {
@@ -11,15 +12,6 @@ class RegistryTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_hive.IsActive()); }
-
-    // The internal object: the automation methods that save and load are its own.
-    static ComPtr<IMFTransform> CreateInternal(CMFTCallback** ppObject)
-    {
-        ComPtr<IMFTransform> pTransform;
-        CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()));
-        *ppObject = static_cast<CMFTCallback*>(pTransform.Get());
-        return pTransform;
-    }
 
     static ComPtr<IMFAttributes> StoreOf(IMFTransform* pTransform)
     {
@@ -49,7 +41,7 @@ protected:
 TEST_F(RegistryTest, NothingSavedLeavesTheStoreAsItIs)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     ASSERT_EQ(S_OK, pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()));
@@ -81,7 +73,7 @@ TEST_P(DamagedValueTest, LoadIgnoresOrResets)
     EXPECT_EQ(1u, value);
 
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0);
@@ -117,7 +109,7 @@ TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
 {
     {
         CMFTCallback* pObject = nullptr;
-        ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+        ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
         ASSERT_EQ(S_OK, StoreOf(pTransform.Get())->SetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, 0));
         ASSERT_EQ(S_OK, pObject->SaveAttributes());
     }
@@ -134,12 +126,7 @@ TEST_F(RegistryTest, SavedThreadChoiceAppliesToANewTransformFromTheStart)
     OwnerThread silentOwner;
     silentOwner.Run([&] { pStore->SetUnknown(VDCALBK_ATTR_RECEIVEPROCOBJ, pCallback->Unknown()); });
     silentOwner.Block();
-    ASSERT_EQ(S_OK, pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 1)).Get(), 0));
-    ComPtr<IMFSample> pOut = MakeEmptySample(64);
-    MFT_OUTPUT_DATA_BUFFER buffer = {};
-    buffer.pSample = pOut.Get();
-    DWORD status = 0;
-    EXPECT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+    EXPECT_EQ(S_OK, PushFrame(pTransform.Get(), MakeSample(PatternBytes(64, 1)).Get(), MakeEmptySample(64).Get()));
     ASSERT_EQ(1u, pCallback->CallCount());
     EXPECT_EQ(GetCurrentThreadId(), pCallback->Calls()[0].dwThreadId);
 }
@@ -174,7 +161,7 @@ TEST_F(RegistryTest, ValueSavedByAnEarlierVersionLoads)
 TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     const BYTE blob[] = { 1, 2, 3, 4, 5 };
     pStore->SetUINT32(MF_MT_USER_DATA, 42);
@@ -220,7 +207,7 @@ TEST_F(RegistryTest, HostItemsSurviveASaveAndALoad)
 TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ComPtr<TestCallback> pCallback = TestCallback::Create();
     pStore->SetUINT32(MF_MT_USER_DATA, 9);
@@ -242,7 +229,7 @@ TEST_F(RegistryTest, ResetToDefaultsKeepsTheHostsKeysAndUnbindsOnce)
 TEST_F(RegistryTest, ProvidingSamplesIsNeverSaved)
 {
     CMFTCallback* pObject = nullptr;
-    ComPtr<IMFTransform> pTransform = CreateInternal(&pObject);
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
     ComPtr<IMFAttributes> pStore = StoreOf(pTransform.Get());
     ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1));
     ASSERT_EQ(S_OK, pStore->SetUINT32(MF_MT_USER_DATA, 7));

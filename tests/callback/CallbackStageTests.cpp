@@ -1,7 +1,7 @@
 // The callback stage: what the application sees, and what its answers do to
 // the frames that reach the host.
 #include "callback/CallbackFixture.h"
-#include "transform/CMFTCallback.h"
+#include "support/LinkedTransform.h"
 
 #include <cstring>
 
@@ -161,10 +161,7 @@ TEST_P(DiscontinuityMarkTest, WrittenOnEveryDeliveredFrame)
         const MarkFrame& frame = GetParam().frames[n];
         ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(kFrameBytes, 1)).Get(), 0));
         ComPtr<IMFSample> pShort = MakeEmptySample(frame.cbOutput);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = frame.cbOutput == kFrameBytes ? pRecycled.Get() : pShort.Get();
-        DWORD status = 0;
-        ASSERT_EQ(frame.hr, m_pTransform->ProcessOutput(0, 1, &buffer, &status));
+        ASSERT_EQ(frame.hr, PullFrame(m_pTransform.Get(), frame.cbOutput == kFrameBytes ? pRecycled.Get() : pShort.Get()));
         if (frame.hr != S_OK) continue;
         UINT32 mark = 0xCDCDCDCD;
         ASSERT_EQ(S_OK, pRecycled->GetUINT32(MFSampleExtension_Discontinuity, &mark));
@@ -303,9 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, BindingFormTest, testing::ValuesIn(kBindings),
 // The position during and after a frame, on the internal object.
 TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
 {
-    ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
-    auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
+    ASSERT_TRUE(pTransform);
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 4, 4).Get(), 0));
 
@@ -321,12 +318,7 @@ TEST(CallbackPosition, PreviousFrameDuringTheCallThisFrameAfter)
     {
         ComPtr<IMFSample> pIn = MakeSample(PatternBytes(64, 1));
         pIn->SetSampleTime(time);
-        ASSERT_EQ(S_OK, pTransform->ProcessInput(0, pIn.Get(), 0));
-        ComPtr<IMFSample> pOut = MakeEmptySample(64);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
-        DWORD status = 0;
-        ASSERT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+        ASSERT_EQ(S_OK, PushFrame(pTransform.Get(), pIn.Get(), MakeEmptySample(64).Get()));
         EXPECT_EQ(time, pObject->Position());
     }
     EXPECT_EQ((std::vector<LONGLONG>{ 0, 5000000 }), seen);

@@ -115,10 +115,12 @@ TEST_F(CallbackTest, OwningThreadWithoutAMessageLoopSkipsEveryFrame)
     EXPECT_EQ(S_OK, RunFrame(4).hr);
     EXPECT_EQ(1u, pOther->CallCount());
 
-    // Pumping again, the owner finds the one call that the first frame handed over.
+    // Pumping again, the owner finds the one call that the first frame handed
+    // over, withdrawn when its wait ended: the application never sees it.
     silentOwner.Unblock();
     silentOwner.Run([] {});
     EXPECT_EQ(1, silentOwner.CallMessagesTaken()) << "the skipped frames handed over no call";
+    EXPECT_EQ(0u, pCallback->CallCount());
 }
 
 struct RebindCase
@@ -245,12 +247,8 @@ namespace
 {
 TEST_F(CallbackTest, OrphanedWindowGivesTheModuleBackWhenItsThreadEnds)
 {
-    PumpMessages();
-    Negotiate();
-    ComPtr<TestCallback> pCallback = TestCallback::Create();
     OwnerThread owner;
-    owner.Run([&] { Bind(pCallback->Unknown(), true); });
-    owner.BlockThenExit();
+    ComPtr<TestCallback> pCallback = BindOnOwnerAboutToEnd(owner);
     m_pStore.Reset();
     m_pTransform.Reset();
     EXPECT_EQ(S_FALSE, ComponentDll::Instance().CanUnloadNow());

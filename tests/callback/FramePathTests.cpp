@@ -51,10 +51,7 @@ protected:
         ComPtr<IMFMediaBuffer> pBuffer;
         pOut->GetBufferByIndex(0, pBuffer.put());
         pBuffer->SetCurrentLength(kUntouchedLength);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOut.Get();
-        DWORD status = 0;
-        result.hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        result.hr = PullFrame(m_pTransform.Get(), pOut.Get());
         result.pixels = BufferBytes(pBuffer.Get());
         pBuffer->GetCurrentLength(pcbLength);
         return result;

@@ -84,4 +84,40 @@ TEST_F(CallbackTest, HostHoldsTheStoreWhileACallbackWritesASetting)
     EXPECT_EQ(S_OK, RunFrame(2).hr);
     EXPECT_EQ(2u, pCallback->CallCount());
 }
+
+// A reset from inside the callback while the host holds the store lock: the
+// store refuses its lock there, so the two defaults go in one after the other
+// without it, at once, and the handler that unbinds the callback runs when the
+// host unlocks.
+TEST_F(CallbackTest, ResetFromACallbackWhileTheHostHoldsTheStore)
+{
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create();
+    Bind(pCallback->Unknown());
+    ComPtr<IQxFVCallback> pAutomation;
+    ASSERT_EQ(S_OK, m_pTransform->QueryInterface(IID_IQxFVCallback, reinterpret_cast<void**>(pAutomation.put())));
+    HRESULT hrReset = E_FAIL;
+    pCallback->SetHook([&](size_t index) {
+        if (index == 0) hrReset = pAutomation->ResetToDefaults();
+    });
+
+    ASSERT_EQ(S_OK, m_pStore->LockStore());
+    HRESULT hrFrame = E_FAIL;
+    std::thread streaming([&] { hrFrame = RunFrame(1).hr; });
+    streaming.join();
+    EXPECT_EQ(S_OK, hrFrame);
+    EXPECT_EQ(S_OK, hrReset);
+    UINT32 bObject = 7, bCallInSameThread = 7;
+    EXPECT_EQ(S_OK, m_pStore->GetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, &bObject));
+    EXPECT_EQ(S_OK, m_pStore->GetUINT32(VDCALBK_ATTR_CALLINSAMETHREAD, &bCallInSameThread));
+    EXPECT_EQ(0u, bObject);
+    EXPECT_EQ(1u, bCallInSameThread);
+    // Not applied while the host holds the lock: the callback is still called.
+    EXPECT_EQ(S_OK, RunFrame(2).hr);
+    EXPECT_EQ(2u, pCallback->CallCount());
+
+    EXPECT_EQ(S_OK, m_pStore->UnlockStore());
+    EXPECT_EQ(S_OK, RunFrame(3).hr);
+    EXPECT_EQ(2u, pCallback->CallCount()) << "still bound after the unlock";
+}
 }

@@ -4,7 +4,9 @@
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
 #include "support/PlacedBuffer.h"
+#include "callback/CDispatcherWindows.h"
 #include "callback/CTransformPS.h"
+#include "callback/ReceiveProcAddress.h"
 #include "mf/BaseObject.h"
 #include "support/MediaBuilders.h"
 #include "util/BufferLock.h"
@@ -44,6 +46,30 @@ double TimeMs(F&& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+ReceiveProcCall CallAt(IMFSample* pSample, BYTE* pData)
+{
+    ReceiveProcCall call;
+    call.pSample = pSample;
+    call.pData = pData;
+    call.lWidth = kWidth;
+    call.lHeight = kHeight;
+    call.lBitCount = kBitCount;
+    call.lSize = kSize;
+    call.bTopDown = 1;
+    return call;
+}
+
+// One frame as the stage hands it over: its buffer locked for the call.
+CallResult CallFor(CTransformPS* pPS, IMFSample* pSample)
+{
+    ComPtr<IMFMediaBuffer> pBuffer;
+    HRESULT hr = pSample->GetBufferByIndex(0, pBuffer.put());
+    if (FAILED(hr)) return { hr };
+    CBufferLock lock(pBuffer.Get());
+    if (FAILED(hr = lock.Lock())) return { hr };
+    return pPS->CallReceiveProc(CallAt(pSample, lock.Data()));
+}
+
 enum class Route
 {
     OtherThread,  // CallInSameThread FALSE, frame from a thread that is not the owner
@@ -72,7 +98,7 @@ protected:
         ASSERT_TRUE(m_pCallback && m_pSample);
         m_owner.Run([this] { m_pPS = new (std::nothrow) CTransformPS(g_hModule); });
         ASSERT_NE(nullptr, m_pPS);
-        ASSERT_NE(nullptr, m_pPS->Window());
+        ASSERT_NE(nullptr, m_pPS->WindowForTesting());
     }
 
     void TearDown() override
@@ -83,11 +109,9 @@ protected:
         m_owner.Run([] {});  // a late call has ended by now
     }
 
-    HRESULT Frame(IMFSample* pSample)
-    {
-        return m_pPS->CallReceiveProc(pSample, kWidth, kHeight, kBitCount, kSize, 1).hr;
-    }
+    HRESULT Frame(IMFSample* pSample) { return CallFor(m_pPS, pSample).hr; }
     HRESULT Frame() { return Frame(m_pSample.Get()); }
+
 
     // One frame by the given route; *pcCalls: the callback's calls when it returned.
     HRESULT FrameBy(Route route, size_t* pcCalls)
@@ -124,7 +148,7 @@ protected:
         const BYTE* pFrame = FrameAddress(pSample);
         if (sizeof(void*) == 4 || CLowAddressBlock::Fits(pFrame))
         {
-            EXPECT_EQ(static_cast<LONGLONG>(CTransformPS::AddressToLong(pFrame)), call.pData);
+            EXPECT_EQ(static_cast<LONGLONG>(AddressToLong(pFrame)), call.pData);
         }
         else
         {
@@ -302,7 +326,7 @@ TEST_F(DispatcherTest, FrameAbove4GBWithoutLowMemoryPassesWithoutACall)
         LowMemoryTaken taken;
         CLowAddressBlock probe;
         if (SUCCEEDED(probe.Reserve(kSize))) GTEST_SKIP() << "memory below 2 GB could not all be taken here";
-        result = m_pPS->CallReceiveProc(pHigh.Get(), kWidth, kHeight, kBitCount, kSize, 1);
+        result = CallFor(m_pPS, pHigh.Get());
     }
     EXPECT_EQ(S_OK, result.hr);
     EXPECT_EQ(FrameFate::NoLowMemory, result.fate) << "the verbose trace names why the callback did not see it";
@@ -329,8 +353,8 @@ TEST(DispatcherAddress, HyperFormIsSignExtendedOnA32BitBuild)
     {
         const void* p = reinterpret_cast<const void*>(c.address);
         const ULONGLONG expected = sizeof(void*) == 4 ? c.hyper32 : static_cast<ULONGLONG>(c.address);
-        EXPECT_EQ(expected, static_cast<ULONGLONG>(CTransformPS::AddressToHyper(p))) << std::hex << c.address;
-        EXPECT_EQ(c.long32, CTransformPS::AddressToLong(p)) << std::hex << c.address;
+        EXPECT_EQ(expected, static_cast<ULONGLONG>(AddressToHyper(p))) << std::hex << c.address;
+        EXPECT_EQ(c.long32, AddressToLong(p)) << std::hex << c.address;
     }
 }
 
@@ -393,6 +417,84 @@ TEST_F(DispatcherTest, OwnerWithoutMessageLoopSkipsEveryFrameAndNeverCalls)
     EXPECT_EQ(0u, m_pCallback->CallCount());
 }
 
+// ---- A handed-over call whose wait has ended ---------------------------------
+
+// Not begun by its owner when the wait ends, the call is withdrawn: it never
+// reaches the application and lets go of its frame at once; the message, when
+// the owner takes it, only ends the busy state. Begun, it runs to its end on
+// its own frame. The holder may let go meanwhile: nothing of the
+// application's is held from then on (for a call that runs: from its end),
+// and nothing reaches the application.
+struct EndedWaitCase
+{
+    const char* name;
+    bool bBegun;         // the owner runs the call, held at the callback's gate; else it does not pump
+    bool bHolderLetsGo;  // the holder shuts the dispatcher down and releases it before the owner goes on
+};
+
+class EndedWaitTest : public DispatcherTest, public testing::WithParamInterface<EndedWaitCase> {};
+
+TEST_P(EndedWaitTest, OnlyACallBegunInTimeReachesTheApplication)
+{
+    const EndedWaitCase& c = GetParam();
+    const ULONG cCallbackRefs = RefCount(m_pCallback->Unknown());
+    const ULONG cSampleRefs = RefCount(m_pSample.Get());
+    const LONG cLocks = g_serverLocks;
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    if (c.bBegun) m_pCallback->CloseGate();
+    else m_owner.Block();
+
+    CallResult result{ E_UNEXPECTED };
+    const double ms = TimeMs([&] { result = CallFor(m_pPS, m_pSample.Get()); });
+    EXPECT_EQ(VDCALBK_ERR_DROP, result.hr);
+    EXPECT_EQ(FrameFate::WaitedOut, result.fate);
+    EXPECT_GE(ms, kWaitMinMs);
+    if (c.bBegun)
+    {
+        ASSERT_TRUE(m_pCallback->WaitStarted(10000));
+    }
+    EXPECT_EQ(c.bBegun, RefCount(m_pSample.Get()) > cSampleRefs) << "only a call that runs holds its frame";
+    EXPECT_EQ(c.bBegun, m_pPS->IsHoldingSample(m_pSample.Get()));
+    EXPECT_EQ(VDCALBK_ERR_DROP, Frame()) << "busy until the owner has taken the message";
+    EXPECT_EQ(1, m_pPS->PostedCallsForTesting());
+
+    if (c.bHolderLetsGo)
+    {
+        m_pPS->Shutdown();
+        EXPECT_EQ(1u, m_pPS->Release()) << "the message's reference";
+        m_pPS = nullptr;
+        if (!c.bBegun)
+        {
+            EXPECT_EQ(cCallbackRefs, RefCount(m_pCallback->Unknown())) << "released with its holder";
+        }
+    }
+
+    m_pCallback->OpenGate();
+    m_owner.Unblock();
+    m_owner.Run([] {});
+    EXPECT_EQ(c.bBegun ? 1u : 0u, m_pCallback->CallCount());
+    EXPECT_EQ(c.bBegun, m_pCallback->WaitFinished(0));
+    EXPECT_EQ(cSampleRefs, RefCount(m_pSample.Get()));
+    if (c.bHolderLetsGo)
+    {
+        EXPECT_EQ(cCallbackRefs, RefCount(m_pCallback->Unknown()));
+        EXPECT_EQ(cLocks, g_serverLocks);
+        return;
+    }
+    EXPECT_EQ(S_OK, Frame()) << "idle again once the owner took the message";
+    EXPECT_EQ(c.bBegun ? 2u : 1u, m_pCallback->CallCount());
+}
+
+const EndedWaitCase kEndedWaitCases[] = {
+    { "NotBegun", false, false },
+    { "NotBegunHolderLetsGo", false, true },
+    { "Begun", true, false },
+    { "BegunHolderLetsGo", true, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, EndedWaitTest, testing::ValuesIn(kEndedWaitCases),
+                         [](const testing::TestParamInfo<EndedWaitCase>& info) { return info.param.name; });
+
 // ---- Calls that find nothing to call ---------------------------------------
 
 TEST_F(DispatcherTest, NothingBoundLeavesTheFrameAlone)
@@ -407,17 +509,16 @@ TEST_F(DispatcherTest, NothingBoundLeavesTheFrameAlone)
     EXPECT_EQ(cSampleRefs, RefCount(m_pSample.Get()));
 }
 
-TEST_F(DispatcherTest, BadFramesGetAnErrorAndNoCall)
+TEST_F(DispatcherTest, CallWithoutAFrameGetsAnErrorAndNoCall)
 {
     m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
-    ComPtr<IMFSample> pNoBuffer;
-    ASSERT_HRESULT_SUCCEEDED(MFCreateSample(pNoBuffer.put()));
+    const ReceiveProcCall calls[] = { CallAt(nullptr, FrameAddress()), CallAt(m_pSample.Get(), nullptr) };
     for (Route route : { Route::OtherThread, Route::HandOff })
     {
         m_pPS->SetCallInSameThread(route == Route::HandOff);
-        EXPECT_EQ(E_POINTER, Frame(nullptr)) << RouteName(route);
-        EXPECT_TRUE(FAILED(Frame(pNoBuffer.Get()))) << RouteName(route);
+        for (const ReceiveProcCall& call : calls) EXPECT_EQ(E_POINTER, m_pPS->CallReceiveProc(call).hr) << RouteName(route);
     }
+    EXPECT_EQ(0, m_pPS->PostedCallsForTesting());
     EXPECT_EQ(0u, m_pCallback->CallCount());
     EXPECT_EQ(S_OK, Frame()) << "the failed calls left the dispatcher idle";
 }
@@ -425,8 +526,7 @@ TEST_F(DispatcherTest, BadFramesGetAnErrorAndNoCall)
 TEST_F(DispatcherTest, CallMessageWithoutAddressIsIgnored)
 {
     m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
-    EXPECT_EQ(0, SendMessageA(m_pPS->Window(), WM_TRANSFORMPS_CALL, 0, 0));
-    EXPECT_EQ(0, CTransformPS::TransformPSWndProc(m_pPS->Window(), WM_TRANSFORMPS_CALL, 0, 0));
+    EXPECT_EQ(0, SendMessageA(m_pPS->WindowForTesting(), WM_TRANSFORMPS_CALL, 0, 0));
     EXPECT_EQ(0u, m_pCallback->CallCount());
     EXPECT_EQ(2u, m_pPS->AddRef());
     EXPECT_EQ(1u, m_pPS->Release());
@@ -447,7 +547,7 @@ TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
     m_pCallback->CloseGate();
     const ULONG cSampleRefs = RefCount(m_pSample.Get());
     const LONG cLocks = g_serverLocks;
-    const HWND hWnd = m_pPS->Window();
+    const HWND hWnd = m_pPS->WindowForTesting();
 
     EXPECT_EQ(VDCALBK_ERR_DROP, Frame());
     ASSERT_TRUE(m_pCallback->WaitStarted(2000));
@@ -469,7 +569,7 @@ TEST_F(DispatcherTest, LateCallKeepsItsSampleAndTheDispatcher)
 // A message-only window of the owner, never shown: it needs no desktop.
 TEST_F(DispatcherTest, HiddenWindowIsMessageOnly)
 {
-    const HWND hWnd = m_pPS->Window();
+    const HWND hWnd = m_pPS->WindowForTesting();
     HWND hFound = nullptr;
     while ((hFound = FindWindowExA(HWND_MESSAGE, hFound, kClassName, nullptr)) && hFound != hWnd) {}
     EXPECT_EQ(hWnd, hFound) << "among the message-only windows";
@@ -485,7 +585,7 @@ TEST_F(DispatcherTest, HiddenWindowIsMessageOnly)
 TEST_F(DispatcherTest, LastReleaseOnTheOwnerDestroysTheWindowAtOnce)
 {
     const LONG cLocks = g_serverLocks;
-    const HWND hWnd = m_pPS->Window();
+    const HWND hWnd = m_pPS->WindowForTesting();
     EXPECT_EQ(2u, m_pPS->AddRef());
     EXPECT_EQ(1u, m_pPS->Release());
     ULONG cRef = 1;
@@ -503,7 +603,7 @@ TEST_F(DispatcherTest, LastReleaseOnTheOwnerDestroysTheWindowAtOnce)
 TEST_F(DispatcherTest, WindowLeftOnTheOwnerHoldsTheModuleUntilDestroyed)
 {
     const LONG cLocks = g_serverLocks;
-    const HWND hWnd = m_pPS->Window();
+    const HWND hWnd = m_pPS->WindowForTesting();
     m_owner.Block();
     EXPECT_EQ(0u, m_pPS->Release());
     m_pPS = nullptr;
@@ -528,7 +628,7 @@ TEST(DispatcherLifetime, DispatcherOutlivingItsThreadHoldsNothing)
         OwnerThread owner;
         owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
         ASSERT_NE(nullptr, pPS);
-        hWnd = pPS->Window();
+        hWnd = pPS->WindowForTesting();
     }
     EXPECT_FALSE(IsWindow(hWnd));
     EXPECT_EQ(0u, pPS->Release());
@@ -545,7 +645,7 @@ TEST(DispatcherLifetime, WindowEndingWithItsThreadNeverGivesBackTwice)
     CTransformPS* pPS = nullptr;
     owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
     ASSERT_NE(nullptr, pPS);
-    const HWND hWnd = pPS->Window();
+    const HWND hWnd = pPS->WindowForTesting();
     owner.BlockThenExit();
     EXPECT_EQ(0u, pPS->Release());
     EXPECT_EQ(cLocks + 1, g_serverLocks);
@@ -572,7 +672,7 @@ TEST(DispatcherLifetime, ConcurrentDispatchersAlwaysGetTheirWindow)
             CTransformPS* pPS = new (std::nothrow) CTransformPS(g_hModule);
             if (!pPS) continue;
             InterlockedIncrement(&cMade);
-            if (!pPS->Window()) InterlockedIncrement(&cMissing);
+            if (!pPS->WindowForTesting()) InterlockedIncrement(&cMissing);
             pPS->Release();
         }
         SetEvent(hEvent);
@@ -608,7 +708,7 @@ TEST_P(EndedOwnerTest, LostCallLetsGoOfEverything)
     const ULONG cSampleRefs = RefCount(pSample.Get());
     const ULONG cCallbackRefs = RefCount(pCallback->Unknown());
     CTransformPS* pPS = nullptr;
-    auto frame = [&] { return pPS->CallReceiveProc(pSample.Get(), kWidth, kHeight, kBitCount, kSize, 1).hr; };
+    auto frame = [&] { return CallFor(pPS, pSample.Get()).hr; };
     {
         OwnerThread owner;
         owner.Run([&] { pPS = new (std::nothrow) CTransformPS(g_hModule); });
@@ -682,7 +782,7 @@ TEST_P(ThreadExitTest, LeavesWindowsOfOtherModulesAlone)
         RegisterClassA(&wc);
         hForeign = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, hOther, nullptr);
         SetWindowLongPtrA(hForeign, GWLP_USERDATA, 1);
-        CTransformPS::OnThreadDetach();
+        CDispatcherWindows::OnThreadDetach();
     });
     ASSERT_NE(nullptr, hForeign);
     EXPECT_TRUE(IsWindow(hForeign));

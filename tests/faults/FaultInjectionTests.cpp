@@ -287,6 +287,9 @@ const FaultCase kFaults[] = {
     // (its sample, reference and module count), so the next frame runs again.
     { "PostMessageA", "PostMessageA", &kHandOff, false, kSkipped },
     { "RegOpenKeyExA", "RegOpenKeyExA", &kConstruct, false, S_OK },
+    // A transform without its settings store could be neither bound nor
+    // configured: it is not made at all.
+    { "MFCreateAttributesOnConstruction", "MFCreateAttributes", &kConstruct, false, E_OUTOFMEMORY },
     { "RegCreateKeyExA", "RegCreateKeyExA", &kSave, false, kAccessDenied },
     { "RegSetValueExA", "RegSetValueExA", &kSave, false, kAccessDenied },
     { "HeapAllocOfTheTraceLogger", "HeapAlloc", &kTraced, false, S_OK },

@@ -19,6 +19,8 @@
     }                                                                               \
     }
 
+QX_FAULT_POINT("MFPlat.DLL", WINAPI, HRESULT, MFCreateAttributes, (IMFAttributes** ppAttributes, UINT32 cInitialSize),
+               (ppAttributes, cInitialSize), E_OUTOFMEMORY)
 QX_FAULT_POINT("MFPlat.DLL", WINAPI, HRESULT, MFCreateSample, (IMFSample** ppSample), (ppSample), E_OUTOFMEMORY)
 QX_FAULT_POINT("MFPlat.DLL", WINAPI, HRESULT, MFCreateMemoryBuffer, (DWORD cb, IMFMediaBuffer** ppBuffer),
                (cb, ppBuffer), E_OUTOFMEMORY)
@@ -50,10 +52,10 @@ QX_FAULT_POINT("msvcrt.dll", __cdecl, void*, malloc, (size_t cb), (cb), nullptr)
 
 FaultPoint* FindFaultPoint(const char* pszFunction)
 {
-    FaultPoint* const points[] = { &g_MFCreateSample,  &g_MFCreateMemoryBuffer, &g_CreateEventA,
-                                   &g_HeapAlloc,       &g_CreateWindowExA,      &g_PostMessageA,
-                                   &g_RegOpenKeyExA,   &g_RegCreateKeyExA,      &g_RegSetValueExA,
-                                   &g_CoTaskMemAlloc,  &g_malloc };
+    FaultPoint* const points[] = { &g_MFCreateAttributes, &g_MFCreateSample,  &g_MFCreateMemoryBuffer,
+                                   &g_CreateEventA,       &g_HeapAlloc,       &g_CreateWindowExA,
+                                   &g_PostMessageA,       &g_RegOpenKeyExA,   &g_RegCreateKeyExA,
+                                   &g_RegSetValueExA,     &g_CoTaskMemAlloc,  &g_malloc };
     for (FaultPoint* pPoint : points)
         if (std::strcmp(pPoint->pszFunction, pszFunction) == 0) return pPoint;
     return nullptr;

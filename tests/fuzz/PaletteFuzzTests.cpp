@@ -111,14 +111,6 @@ std::vector<BYTE> PaletteItem(IMFMediaType* pType)
     return palette;
 }
 
-HRESULT ProcessOutput(IMFTransform* pTransform, IMFSample* pOutput)
-{
-    MFT_OUTPUT_DATA_BUFFER buffer = {};
-    buffer.pSample = pOutput;
-    DWORD dwStatus = 0;
-    return pTransform->ProcessOutput(0, 1, &buffer, &dwStatus);
-}
-
 enum Stage { kNoTypes, kInputSet, kBothSet };
 
 struct Tally
@@ -180,7 +172,7 @@ void RunCase(std::mt19937& random, Tally& tally)
         ++tally.cChanges;
         EXPECT_EQ(MF_E_TRANSFORM_STREAM_CHANGE, hr);
         ASSERT_EQ(S_OK, pTransform->SetOutputType(0, pOffered.Get(), 0));
-        hr = ProcessOutput(pTransform.Get(), pOutput.Get());
+        hr = PullFrame(pTransform.Get(), pOutput.Get());
     }
     EXPECT_EQ(S_OK, hr);
     if (hr == S_OK) ++tally.cFrames;

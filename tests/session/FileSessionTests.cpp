@@ -224,10 +224,8 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     }
 
     GrabbedList list;
-    CSampleGrabberCallback* pGrabberMade = nullptr;
-    ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&list, &pGrabberMade));
     ComPtr<CSampleGrabberCallback> pGrabber;
-    pGrabber.Attach(pGrabberMade);
+    ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&list, pGrabber.put()));
     ComPtr<IMFActivate> pSink;
     CDecodedFrames decoded;
     ComPtr<IMFMediaSource> pSource = pFile;

@@ -90,15 +90,11 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     pCount.Attach(pCountMade);
     ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight);
     FilledFrames provider;
-    CFrameMediaSource* pMade = nullptr;
-    ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &provider, frames, kDuration, &pMade));
     ComPtr<CFrameMediaSource> pSource;
-    pSource.Attach(pMade);
+    ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &provider, frames, kDuration, pSource.put()));
     GrabbedList list;
-    CSampleGrabberCallback* pGrabberMade = nullptr;
-    ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&list, &pGrabberMade));
     ComPtr<CSampleGrabberCallback> pGrabber;
-    pGrabber.Attach(pGrabberMade);
+    ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&list, pGrabber.put()));
     ComPtr<IMFActivate> pSink;
     ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), pSink.put()));
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));

@@ -4,8 +4,15 @@ HRESULT PushFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutpu
 {
     HRESULT hr = pTransform->ProcessInput(0, pInput, 0);
     if (FAILED(hr)) return hr;
+    return PullFrame(pTransform, pOutput);
+}
+
+HRESULT PullFrame(IMFTransform* pTransform, IMFSample* pOutput, DWORD* pdwBufferStatus)
+{
     MFT_OUTPUT_DATA_BUFFER buffer = {};
     buffer.pSample = pOutput;
     DWORD dwStatus = 0;
-    return pTransform->ProcessOutput(0, 1, &buffer, &dwStatus);
+    const HRESULT hr = pTransform->ProcessOutput(0, 1, &buffer, &dwStatus);
+    if (pdwBufferStatus) *pdwBufferStatus = buffer.dwStatus;
+    return hr;
 }

@@ -6,3 +6,7 @@
 
 // The first failure of the two calls, or the result of ProcessOutput.
 HRESULT PushFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput);
+
+// ProcessOutput alone, into the one output sample; the status of its buffer
+// into *pdwBufferStatus when asked for.
+HRESULT PullFrame(IMFTransform* pTransform, IMFSample* pOutput, DWORD* pdwBufferStatus = nullptr);

@@ -1,7 +1,7 @@
 // Media type negotiation: offered types, validation, current types, and the
 // values derived for the pipeline.
 #include "transform/TransformFixture.h"
-#include "transform/CMFTCallback.h"
+#include "support/LinkedTransform.h"
 
 #include <mfapi.h>
 #include <uuids.h>
@@ -173,9 +173,9 @@ class OrientationTest : public testing::TestWithParam<OrientationCase> {};
 TEST_P(OrientationTest, FlipFollowsTheRowOrders)
 {
     const OrientationCase& c = GetParam();
-    ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
-    auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
+    ASSERT_TRUE(pTransform);
 
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 6, c.input).Get(), 0));
     ComPtr<IMFMediaType> pOut = MakeVideoType(MFVideoFormat_RGB32, 8, 6, c.output);

@@ -1,6 +1,7 @@
 // The sample pipeline: ProcessInput, ProcessOutput, times and copies.
 #include "transform/TransformFixture.h"
-#include "transform/CMFTCallback.h"
+#include "support/FramePush.h"
+#include "support/LinkedTransform.h"
 
 #include <mfapi.h>
 
@@ -149,9 +150,9 @@ class TimeTest : public testing::TestWithParam<TimeCase> {};
 TEST_P(TimeTest, TimesCarryOverAndSetThePosition)
 {
     const TimeCase& c = GetParam();
-    ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
-    auto* pObject = static_cast<CMFTCallback*>(pTransform.Get());
+    CMFTCallback* pObject = nullptr;
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform(&pObject);
+    ASSERT_TRUE(pTransform);
     ASSERT_EQ(S_OK, pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 8).Get(), 0));
     ASSERT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB32, 8, 8).Get(), 0));
 
@@ -162,10 +163,7 @@ TEST_P(TimeTest, TimesCarryOverAndSetThePosition)
     ASSERT_EQ(S_OK, pTransform->ProcessInput(0, pIn.Get(), 0));
 
     ComPtr<IMFSample> pOut = MakeEmptySample(256);
-    MFT_OUTPUT_DATA_BUFFER buffer = {};
-    buffer.pSample = pOut.Get();
-    DWORD status = 0;
-    ASSERT_EQ(S_OK, pTransform->ProcessOutput(0, 1, &buffer, &status));
+    ASSERT_EQ(S_OK, PullFrame(pTransform.Get(), pOut.Get()));
 
     LONGLONG value = 0;
     EXPECT_EQ(c.bTime, SUCCEEDED(pOut->GetSampleTime(&value)));
@@ -191,13 +189,13 @@ INSTANTIATE_TEST_SUITE_P(Samples, TimeTest, testing::ValuesIn(kTimes),
 
 TEST_F(PipelineTest, FormatChangeHoldsTheSampleUntilTheOutputTypeIsSetAgain)
 {
-    ComPtr<IMFTransform> pTransform;
-    ASSERT_EQ(S_OK, CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put())));
-    m_pTransform = pTransform;
+    CMFTCallback* pObject = nullptr;
+    m_pTransform = CreateLinkedTransform(&pObject);
+    ASSERT_TRUE(m_pTransform);
     // Only an 8-bit output asks for a format change (a new palette).
     Negotiate(MFVideoFormat_RGB8, 8, 8);
     ASSERT_EQ(S_OK, m_pTransform->ProcessInput(0, MakeSample(PatternBytes(64, 4)).Get(), 0));
-    static_cast<CMFTCallback*>(pTransform.Get())->RaiseFormatChange(1);
+    pObject->RaiseFormatChange(1);
 
     ComPtr<IMFSample> pOut = MakeEmptySample(64);
     for (int i = 0; i < 2; ++i)

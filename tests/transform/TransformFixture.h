@@ -3,6 +3,7 @@
 // host takes to stream through it.
 
 #include "support/ComponentDll.h"
+#include "support/FramePush.h"
 #include "support/MediaBuilders.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,7 @@ protected:
 
     HRESULT Deliver(IMFSample* pOutput, DWORD* pdwBufferStatus = nullptr)
     {
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOutput;
-        DWORD status = 0;
-        HRESULT hr = m_pTransform->ProcessOutput(0, 1, &buffer, &status);
-        if (pdwBufferStatus) *pdwBufferStatus = buffer.dwStatus;
-        return hr;
+        return PullFrame(m_pTransform.Get(), pOutput, pdwBufferStatus);
     }
 
     ComPtr<IMFTransform> m_pTransform;

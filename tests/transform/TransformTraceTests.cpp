@@ -2,13 +2,16 @@
 // with its arguments and result at the verbose level, and the place where a
 // failing operation gave up.
 #include "transform/TransformFixture.h"
-#include "transform/CMFTCallback.h"
 #include "diagnostics/CTraceLog.h"
 #include "diagnostics/CTraceLogLink.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFile.h"
+#include "support/FramePush.h"
+#include "support/LinkedTransform.h"
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
+
+#include <uuids.h>
 
 #include <fstream>
 #include <functional>
@@ -49,13 +52,6 @@ private:
     WCHAR m_wszFile[MAX_PATH] = {};
 };
 
-ComPtr<IMFTransform> LinkedTransform()
-{
-    ComPtr<IMFTransform> pTransform;
-    CMFTCallback::CreateInstance(nullptr, IID_IMFTransform, reinterpret_cast<void**>(pTransform.put()));
-    return pTransform;
-}
-
 // A type whose height the frame description cannot carry.
 ComPtr<IMFMediaType> TallType()
 {
@@ -77,7 +73,7 @@ class TraceLevelTest : public testing::TestWithParam<TraceLevelCase> {};
 TEST_P(TraceLevelTest, EntryPointsAndFailurePlaces)
 {
     const TraceLevelCase& c = GetParam();
-    ComPtr<IMFTransform> pTransform = LinkedTransform();
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform();
     ASSERT_TRUE(pTransform);
     TraceToFile trace(c.dwFlags);
 
@@ -111,6 +107,53 @@ const TraceLevelCase kLevels[] = {
 INSTANTIATE_TEST_SUITE_P(Levels, TraceLevelTest, testing::ValuesIn(kLevels),
                          [](const testing::TestParamInfo<TraceLevelCase>& info) { return info.param.name; });
 
+// An output type that does not fit the input type: the host hears
+// MF_E_INVALIDMEDIATYPE, whatever the reason, and the trace names the reason.
+struct MismatchTraceCase
+{
+    const char* name;
+    void (*pfnAlterOutput)(IMFMediaType* pType);  // of a copy of the input type
+    const char* pszCause;
+};
+
+class MismatchTraceTest : public testing::TestWithParam<MismatchTraceCase> {};
+
+TEST_P(MismatchTraceTest, TraceNamesWhatDiffers)
+{
+    const MismatchTraceCase& c = GetParam();
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform();
+    ASSERT_TRUE(pTransform);
+    ComPtr<IMFMediaType> pIn = MakeVideoType(MFVideoFormat_RGB24, 64, 48);
+    ASSERT_EQ(S_OK, pTransform->SetInputType(0, pIn.Get(), 0));
+    ComPtr<IMFMediaType> pOut = MakeVideoType(MFVideoFormat_RGB24, 64, 48);
+    c.pfnAlterOutput(pOut.Get());
+    TraceToFile trace(TRACE_ENABLE | TRACE_FILE);
+
+    EXPECT_EQ(MF_E_INVALIDMEDIATYPE, pTransform->SetOutputType(0, pOut.Get(), 0));
+
+    const std::string text = trace.Text();
+    EXPECT_NE(std::string::npos, text.find(std::string(c.pszCause) + " failed, hr = 0x")) << text;
+    EXPECT_EQ(std::string::npos, text.find("hr = 0x80004005")) << "a bare E_FAIL says nothing\n" << text;
+}
+
+const MismatchTraceCase kMismatchTraces[] = {
+    { "Subtype", [](IMFMediaType* p) { p->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32); },
+      "inMajor != outMajor || inSub != outSub" },
+    { "Width", [](IMFMediaType* p) { MFSetAttributeSize(p, MF_MT_FRAME_SIZE, 65, 48); },
+      "inWidth != outWidth || inHeight != outHeight" },
+    { "FormatType", [](IMFMediaType* p) { p->SetGUID(MF_MT_AM_FORMAT_TYPE, FORMAT_VideoInfo2); },
+      "inFormat != outFormat" },
+    // The output's sample is larger than the working buffer the input gives.
+    { "SampleSize", [](IMFMediaType* p) { p->SetUINT32(MF_MT_SAMPLE_SIZE, 64 * 48 * 3 + 4); },
+      "!FormatsFit(m_inFormat, format)" },
+    // A read that fails inside the match: its own failure comes first.
+    { "NoFrameSize", [](IMFMediaType* p) { p->DeleteItem(MF_MT_FRAME_SIZE); },
+      "output.GetFrameDimensions(&outWidth, &outHeight)" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Mismatches, MismatchTraceTest, testing::ValuesIn(kMismatchTraces),
+                         [](const testing::TestParamInfo<MismatchTraceCase>& info) { return info.param.name; });
+
 // A linked transform, negotiated for small RGB32 frames, that pushes frames
 // stamped with their number as the time.
 class FramePusher
@@ -118,7 +161,7 @@ class FramePusher
 public:
     static const UINT32 kFrameBytes = 8 * 4 * 4;
 
-    FramePusher() : m_pTransform(LinkedTransform())
+    FramePusher() : m_pTransform(CreateLinkedTransform())
     {
         if (!m_pTransform) return;
         m_pTransform->GetAttributes(m_pStore.put());
@@ -137,13 +180,7 @@ public:
     {
         ComPtr<IMFSample> pInput = MakeSample(PatternBytes(kFrameBytes, 1));
         pInput->SetSampleTime(rtTime);
-        HRESULT hr = m_pTransform->ProcessInput(0, pInput.Get(), 0);
-        if (FAILED(hr)) return hr;
-        ComPtr<IMFSample> pOutput = MakeEmptySample(cbOutput);
-        MFT_OUTPUT_DATA_BUFFER buffer = {};
-        buffer.pSample = pOutput.Get();
-        DWORD status = 0;
-        return m_pTransform->ProcessOutput(0, 1, &buffer, &status);
+        return PushFrame(m_pTransform.Get(), pInput.Get(), MakeEmptySample(cbOutput).Get());
     }
 
     ComPtr<IMFTransform> m_pTransform;
@@ -202,8 +239,10 @@ const FateCase kFates[] = {
          owner.Block();
          p.Push(5);
          p.Push(6);
+         // The owner takes the call withdrawn from frame 5: the application never sees it.
          owner.Unblock();
-         ASSERT_TRUE(pCallback->WaitForCall(10000));
+         owner.Run([] {});
+         EXPECT_EQ(0u, pCallback->CallCount());
      },
      {"frame at 5 dropped: the hand-off to the owning thread waited out its 500 ms",
       "frame at 6 dropped: the callback was busy with an earlier frame"}},

@@ -4,7 +4,6 @@
 #include "diagnostics/Trace.h"
 #include "diagnostics/TraceFailure.h"
 
-#include <cstdlib>
 #include <new>
 #include <utility>
 #include <mfapi.h>
@@ -16,10 +15,13 @@ const double kUnitsPerSecond = 10000000.0;
 const LONGLONG kFrameDuration = 333333;  // 30 frames per second, whatever the stream's rate
 }
 
+// Saved settings that cannot be read leave the defaults, and the transform
+// is made all the same; without memory for the store it is not
+// (CMFTCallback::CreateInstance asks HasSettingsStore).
 CCallback::CCallback()
 {
     Trace("CCallback");
-    LoadAttributes();
+    LOG_IF_FAILED(LoadAttributes());
 }
 
 CCallback::~CCallback()
@@ -30,6 +32,8 @@ CCallback::~CCallback()
     m_pUserCallback2.Reset();
     m_pPendingCallback.Reset();
     m_pPendingCallback2.Reset();
+    // Nothing reaches the application after its transform is gone.
+    if (m_pTransformPS) m_pTransformPS->Shutdown();
     m_pTransformPS.Reset();
     m_pSettings.Reset();
 }
@@ -89,9 +93,10 @@ FrameOutcome CCallback::DeliverToCallback(const OutputFormat& frame, IMFSample* 
     // A setting the callback writes from here must not wait for a host that
     // holds the store lock and waits for this frame.
     if (m_pSettings) m_pSettings->SetCallOutThread(GetCurrentThreadId());
-    CallResult call = pDispatcher->CallReceiveProc(
-        pSample, static_cast<LONG>(frame.nWidth), static_cast<LONG>(std::labs(frame.nHeight)),
-        static_cast<LONG>(frame.nBitCount), static_cast<LONG>(frame.cbSample), frame.bTopDown ? 1 : 0);
+    // The frame lies in the stage's own buffer, which stays locked while it is held.
+    BYTE* pData = nullptr;
+    CallResult call{ m_frames.DataOf(pSample, frame.cbSample, &pData) };
+    if (SUCCEEDED(call.hr)) call = pDispatcher->CallReceiveProc(MakeReceiveProcCall(frame, pSample, pData));
     if (call.fate == FrameFate::Passed && call.hr == VDCALBK_ERR_DROP) call.fate = FrameFate::AnsweredDrop;
     if (call.fate == FrameFate::Passed && FAILED(call.hr)) call.fate = FrameFate::CallbackFailed;
     if (m_pSettings) m_pSettings->SetCallOutThread(0);

@@ -69,6 +69,8 @@ public:
     // VDCALBK_ATTR_PROVIDESAMPLES is 1: a host that passes no output sample
     // gets one of the transform's own. Read without a lock.
     bool ProvidesSamples() const;
+    // Made at construction; missing only when there was no memory for it.
+    bool HasSettingsStore() const { return static_cast<bool>(m_pSettings); }
 
     // The settings-change handler: binds the callback object and applies the
     // calling-thread choice. A failure: the change leaves a bound callback

@@ -136,6 +136,15 @@ IMFMediaBuffer* CFrameBuffers::BufferOf(IMFSample* pSample) const
     return pFrame ? pFrame->pBuffer.Get() : nullptr;
 }
 
+HRESULT CFrameBuffers::DataOf(IMFSample* pSample, DWORD cbFrame, BYTE** ppData) const
+{
+    const Frame* pFrame = FrameOf(pSample);
+    if (!pFrame) return E_UNEXPECTED;
+    if (cbFrame > pFrame->cbCapacity) return MF_E_BUFFERTOOSMALL;
+    *ppData = pFrame->pData;
+    return S_OK;
+}
+
 HRESULT CFrameBuffers::PlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
                                FramePlane* pPlane) const
 {

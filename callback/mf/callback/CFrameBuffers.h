@@ -47,6 +47,11 @@ public:
     // out of its own buffers without asking the sample every frame.
     IMFMediaBuffer* BufferOf(IMFSample* pSample) const;
 
+    // The first byte of pSample's buffer when it is the working sample or the
+    // last frame and holds at least cbFrame bytes: E_UNEXPECTED for any other
+    // sample, MF_E_BUFFERTOOSMALL when they do not fit.
+    HRESULT DataOf(IMFSample* pSample, DWORD cbFrame, BYTE** ppData) const;
+
     // Where cRows rows of cbRow bytes lie, in the given row order, in the
     // buffer of pSample when it is the working sample or the last frame:
     // E_UNEXPECTED for any other sample, MF_E_BUFFERTOOSMALL when they do not fit.

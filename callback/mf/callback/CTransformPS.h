@@ -4,10 +4,13 @@
 // (the owning thread), which gets the call through a hidden window and a
 // posted message. At most one call is outstanding; a frame that finds the
 // dispatcher busy, or whose handed-over call does not finish within the wait,
-// is skipped with the result 1 (VDCALBK_ERR_DROP). Frames are never queued.
+// is skipped with the result 1 (VDCALBK_ERR_DROP). Frames are never queued,
+// and a handed-over call that its owner has not begun when the wait ends is
+// withdrawn: it never reaches the application.
 
 #include "QxFVCallback.h"
 #include "callback/FrameOutcome.h"
+#include "callback/ReceiveProcCall.h"
 #include "util/ComPtr.h"
 #include "util/CriticalSection.h"
 #include "util/Handle.h"
@@ -16,8 +19,6 @@
 
 #include <mfobjects.h>
 #include <windows.h>
-
-class CBufferLock;
 
 // A call handed to the owning thread: wParam 0, lParam the dispatcher.
 const UINT WM_TRANSFORMPS_CALL = WM_USER + 1000;
@@ -34,8 +35,14 @@ public:
     // Returns the new count; the dispatcher is destroyed at 0.
     ULONG Release();
 
-    // Either may be null. Only while no call is outstanding.
+    // Either may be null. Only while no call runs.
     void SetCallbacks(IQxVUserCallback* pUserCallback, IQxVUserCallback2* pUserCallback2);
+
+    // The holder lets go, before its Release: a call still queued is
+    // withdrawn, and the application's interfaces go now (or at the end of a
+    // call that runs), so that nothing reaches the application, and nothing
+    // of it is held, once the holder is gone.
+    void Shutdown();
 
     // TRUE: a frame arriving on another thread is handed to the owning thread.
     // May be called from any thread.
@@ -44,32 +51,12 @@ public:
 
     // One frame: the callback's own result, or 1 when the frame was skipped,
     // and why the callback did not see it. The caller holds a reference to
-    // the dispatcher for the length of the call.
-    CallResult CallReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                               LONG lSize, LONG bTopDown);
+    // the dispatcher, and the frame's buffer locked, for the length of the call.
+    CallResult CallReceiveProc(const ReceiveProcCall& call);
 
     // Whether a handed-over call that outlived its wait still has pSample: its
     // callback may yet write into that sample's buffer.
     bool IsHoldingSample(IMFSample* pSample);
-
-    // The call itself, on the current thread. S_OK when no callback is bound.
-    CallResult InvokeReceiveProc(IMFSample* pSample, LONG lWidth, LONG lHeight, LONG lBitCount,
-                                 LONG lSize, LONG bTopDown);
-
-    // Runs the handed-over call; on the owning thread, from the window procedure.
-    void OnCallMessage();
-
-    // Dispatches the call messages still queued for the window (owning thread).
-    void ProcessMessages();
-
-    static LRESULT CALLBACK TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-
-    // A thread is ending: its windows are marked as ending, its orphaned
-    // windows go now, while this module's window procedure can still give
-    // their module count back, and the calls still queued for its windows
-    // are let go. Returns at once when this module has no window and no call
-    // is queued.
-    static void OnThreadDetach();
 
     // A handed-over call whose message will never be handled (its owner has
     // ended or is ending, or the post failed): lets go of its sample, the
@@ -78,30 +65,19 @@ public:
     // came first.
     void LetGoOfLostCall();
 
-    // The buffer address in the two forms the callback interfaces take. The
-    // 64-bit form is sign-extended on a 32-bit build (0x80000000 becomes
-    // 0xFFFFFFFF80000000) and is the pointer's value on a 64-bit build. The
-    // 32-bit form keeps the low 32 bits: in a 64-bit process it is handed out
-    // only for addresses below 2 GB.
-    static LONG AddressToLong(const void* pData);
-    static LONGLONG AddressToHyper(const void* pData);
-
     // S_OK when a call can be handed to the owning thread; else why not (the
     // window or the event could not be made). Without it only the calls on
     // the frame's own thread happen.
     HRESULT HandOffStatus() const { return m_hrHandOff; }
 
-    // For tests: how many frames have posted their call to the owning thread,
-    // each then waiting at most the hand-off's bound. A frame skipped at once
-    // posts nothing.
+    // Test seam. How many frames have posted their call to the owning thread,
+    // each then waiting at most the hand-off's bound; a frame skipped at once
+    // posts nothing. And the hidden window (null when it could not be made).
     LONG PostedCallsForTesting() const
     {
         return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_cPostedCalls), 0, 0);
     }
-
-    // The hidden window (null when it could not be made) and its thread.
-    HWND Window() const { return m_hWnd; }
-    DWORD OwnerThreadId() const { return m_dwOwnerThreadId; }
+    HWND WindowForTesting() const { return m_hWnd; }
 
 protected:
     virtual ~CTransformPS();
@@ -110,65 +86,99 @@ private:
     CTransformPS(const CTransformPS&) = delete;
     CTransformPS& operator=(const CTransformPS&) = delete;
 
+    // Where the outstanding call stands; under m_csPS.
+    enum class CallState
+    {
+        Idle,       // no call outstanding
+        Direct,     // the call runs on the frame's own thread
+        Queued,     // the call is posted, and its owner has not begun it
+        Running,    // the owning thread runs the handed-over call
+        Answered,   // it ended within the wait: the frame's thread takes its result
+        Withdrawn,  // the wait ended first: the message, still queued, runs nothing
+    };
+
+    // The application's interfaces let go of under m_csPS, released after it.
+    struct Unbound
+    {
+        ComPtr<IQxVUserCallback> pUserCallback;
+        ComPtr<IQxVUserCallback2> pUserCallback2;
+    };
+
+    static LRESULT CALLBACK TransformPSWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    // Runs the handed-over call; on the owning thread, from the window procedure.
+    void OnCallMessage();
+    // Dispatches the call messages still queued for the window (owning thread).
+    void ProcessMessages();
+
+    // The call itself, on the current thread. S_OK when no callback is bound.
+    CallResult InvokeReceiveProc(const ReceiveProcCall& call);
     // The call through IQxVUserCallback, whose LONG carries the frame's
     // address only below 2 GB; a 64-bit process may need the copy there.
-    CallResult InvokeLongForm(const CBufferLock& frame, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
-                              LONG bTopDown);
+    CallResult InvokeLongForm(const ReceiveProcCall& call);
 
-    // The outstanding call has ended: the dispatcher is idle again.
+    // Posts the queued call and waits for it; the frame's result.
+    CallResult HandOver();
+    // The wait ended without the call's answer: withdraws a call not begun.
+    CallResult GiveUpWaiting(bool bPosted);
+    // The frame's thread takes the answer: the dispatcher is idle again.
+    CallResult TakeAnswer();
+    // Under m_csPS: the posted message leaves the dispatcher, with its module
+    // count (moved into *pMessageModule). False when none is out.
+    bool TakeMessageLocked(ModuleLock* pMessageModule);
+    // Under m_csPS: the handed-over call has ended with result, or ends unrun.
+    // True when a frame still waits for it: the caller sets m_hCallDone once
+    // unlocked. Else the dispatcher is idle again.
+    bool FinishCallLocked(const CallResult& result, Unbound* pUnbound);
+    // Under m_csPS: the dispatcher is idle again. After a Shutdown the
+    // application's interfaces go to *pUnbound.
+    void EndCallLocked(Unbound* pUnbound);
+    // The outstanding call has ended (on the frame's thread).
     void EndCall();
-    // A handed-over call has ended with result: wakes its frame's thread or,
-    // when that thread gave up, ends the busy state.
-    void FinishCall(const CallResult& result);
-    CallResult TakeResult();
-    // Takes the posted message's reference, sample and module count (moved
-    // into *pMessageModule); only one taker wins.
-    bool ClaimMessage(ModuleLock* pMessageModule);
+
     bool OwnerHasEnded() const;
     bool OwnerIsEnding() const;
-    // The last reference went on a thread that cannot destroy the window.
-    void OrphanWindow();
 
+    // The call the owning thread is to run, and a reference to its sample
+    // while it may still run: from the hand-over until it ends or is withdrawn.
+    ReceiveProcCall m_call;
     ComPtr<IMFSample> m_pSample;
     // The copy of the frame for IQxVUserCallback in a 64-bit process; used by
     // the one outstanding call only.
     CLowAddressBlock m_lowFrame;
+    // Changed only while no call runs; read by the call that runs.
     ComPtr<IQxVUserCallback> m_pUserCallback;
     ComPtr<IQxVUserCallback2> m_pUserCallback2;
     // Auto-reset; set when a handed-over call ends while its frame's thread
     // still waits for it, and taken by that thread.
     CHandle m_hCallDone;
-    // Held only for short stretches; taken after the transform and callback locks.
+    // Held only for short stretches, never across a call or a wait; taken
+    // after the transform and callback locks. Guards the fields below it.
     CCritSec m_csPS;
-    // The handed-over call's result, written before its frame's thread is woken.
+    CallState m_state = CallState::Idle;
+    // The frame's thread still waits for the handed-over call.
+    bool m_bWaiting = false;
+    // The holder has let go: the interfaces go once no call runs.
+    bool m_bShutDown = false;
+    // The answer of a handed-over call, for the frame that waits for it.
     CallResult m_result{ E_FAIL };
+    // The posted message's module count, moved in at the post and out by the
+    // one taker.
+    ModuleLock m_messageModule{ ModuleLock::Empty };
+    // A posted call message holds a reference to the dispatcher and the
+    // module count until it leaves the queue. Written under m_csPS; read
+    // without it where a stale answer only costs a look under it.
+    volatile LONG m_lMessageOut = FALSE;
+
     volatile LONG m_cRef = 1;
-    LONG m_lWidth = 0;
-    LONG m_lHeight = 0;
-    LONG m_lBitCount = 0;
-    LONG m_lSize = 0;
-    LONG m_bTopDown = 0;
-    // Message-only; null when it could not be made.
+    volatile LONG m_bCallInSameThread = TRUE;
+    // Frames whose call was posted; read by tests only.
+    volatile LONG m_cPostedCalls = 0;
+    // Message-only; null when it could not be made. Written at construction only,
+    // as are the fields below.
     HWND m_hWnd = nullptr;
-    // Written at construction only.
     HRESULT m_hrHandOff = S_OK;
     DWORD m_dwOwnerThreadId = 0;
     CHandle m_hOwnerThread;
     HMODULE m_hInstance = nullptr;
-    volatile LONG m_bCallInSameThread = TRUE;
-    // Under m_csPS: a call is outstanding (direct or handed over).
-    BOOL m_bBusy = FALSE;
-    // Under m_csPS, identity only: the sample of the outstanding hand-off.
-    IMFSample* m_pCallSample = nullptr;
-    // The frame's thread waits for the handed-over call. Cleared by one
-    // interlocked exchange, by the thread that gives up or the call that ends.
-    volatile LONG m_lWaiting = FALSE;
-    // A posted call message holds a reference, m_pSample and a module count
-    // until it is claimed: by its dispatch, or when it can never be handled.
-    volatile LONG m_lMessageOut = FALSE;
-    // Frames whose call was posted; read by tests only.
-    volatile LONG m_cPostedCalls = 0;
-    // The posted message's module count, moved in at the post and out by the
-    // one taker.
-    ModuleLock m_messageModule{ ModuleLock::Empty };
 };

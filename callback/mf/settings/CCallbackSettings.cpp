@@ -3,8 +3,8 @@
 #include "callback/CCallback.h"
 
 #include "diagnostics/TraceFailure.h"
+#include "mf/StoreLock.h"
 #include "settings/SettingsRegistry.h"
-#include "util/StoreLock.h"
 
 #include <mfapi.h>
 #include <utility>
@@ -44,7 +44,12 @@ HRESULT CCallback::EnsureStore()
     return ResetToDefaults();
 }
 
-// Both writes inside one lock: the handler runs once, at the unlock.
+// Both writes inside one lock: the handler runs once, at the unlock. Called
+// from inside the callback on the streaming thread while another thread holds
+// the store's lock, the store refuses it: the writes go in one after the
+// other, a reader between them may see the first alone, and the handler runs
+// at the holder's final unlock (once for both, unless that unlock comes
+// between them).
 HRESULT STDMETHODCALLTYPE CCallback::ResetToDefaults()
 {
     if (!m_pSettings) return E_NOTIMPL;
@@ -68,7 +73,8 @@ HRESULT STDMETHODCALLTYPE CCallback::LoadAttributes()
     HRESULT hr = LoadSettingsFromRegistry(m_pSettings.Get(), &bLoaded);
     if (FAILED(hr))
     {
-        ResetToDefaults();
+        // The load's failure is the one to tell.
+        LOG_IF_FAILED(ResetToDefaults());
         return hr;
     }
     if (!bLoaded) return S_OK;
@@ -209,7 +215,9 @@ HRESULT CCallback::BindCallbackObject(IUnknown* pObject, ReleasedBindings* pRele
         return S_OK;
     }
 
+    // The dispatcher it replaces calls nothing any more.
     pReleased->pDispatcher = std::move(m_pTransformPS);
+    if (pReleased->pDispatcher) pReleased->pDispatcher->Shutdown();
     pReleased->pCallback = std::move(m_pUserCallback);
     pReleased->pCallback2 = std::move(m_pUserCallback2);
     if (!pObject) return S_OK;

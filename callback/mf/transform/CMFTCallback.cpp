@@ -2,6 +2,7 @@
 #include "transform/CMFTCallback.h"
 
 #include "com/ComObject.h"
+#include "diagnostics/TraceFailure.h"
 
 #include <cassert>
 #include <new>
@@ -18,7 +19,15 @@ HRESULT CMFTCallback::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** pp
     if (!ppv) return E_POINTER;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
 
-    return QueryNewObject(new (std::nothrow) CMFTCallback(), riid, ppv);
+    CMFTCallback* pObject = new (std::nothrow) CMFTCallback();
+    // Without its settings store the transform could be neither bound nor
+    // configured: no memory for the store is no memory for the transform.
+    if (pObject && !pObject->HasSettingsStore())
+    {
+        pObject->Release();
+        return E_OUTOFMEMORY;
+    }
+    return QueryNewObject(pObject, riid, ppv);
 }
 
 CMFTCallback::CMFTCallback() = default;
@@ -126,7 +135,7 @@ HRESULT CMFTCallback::OnProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR /*ul
         return E_NOTIMPL;
     case MFT_MESSAGE_NOTIFY_END_STREAMING:
     case MFT_MESSAGE_NOTIFY_END_OF_STREAM:
-        ResetPosition();
+        LOG_IF_FAILED(ResetPosition());
         return S_OK;
     default:
         // A drain changes nothing: a held sample stays until ProcessOutput or a flush.

@@ -153,9 +153,14 @@ HRESULT CMFTCallback::CheckOutputType(IMFMediaType* pmt, BOOL* pbFlip)
         OutputFormat format;
         return DeriveOutputFormat(pmt, &format);
     }
-    if (CheckTransform(m_pInType.Get(), pmt, pbFlip) != S_OK) return MF_E_INVALIDMEDIATYPE;
+    // A type that cannot even be read does not fit either: the host hears
+    // MF_E_INVALIDMEDIATYPE, the trace has the read's own failure before it.
+    const HRESULT hrMatch = CheckTransform(m_pInType.Get(), pmt, pbFlip);
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, FAILED(hrMatch));
     OutputFormat format;
-    if (FAILED(DeriveOutputFormat(pmt, &format)) || !FormatsFit(m_inFormat, format)) return MF_E_INVALIDMEDIATYPE;
+    const HRESULT hrDerive = DeriveOutputFormat(pmt, &format);
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, FAILED(hrDerive));
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, !FormatsFit(m_inFormat, format));
     return S_OK;
 }
 

@@ -87,22 +87,25 @@ HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip
     RETURN_IF_FAILED(input.GetSubType(&inSub));
     RETURN_IF_FAILED(output.GetMajorType(&outMajor));
     RETURN_IF_FAILED(output.GetSubType(&outSub));
-    if (inMajor != outMajor || inSub != outSub) return E_FAIL;
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, inMajor != outMajor || inSub != outSub);
 
     UINT32 inWidth, inHeight, outWidth, outHeight;
     RETURN_IF_FAILED(input.GetFrameDimensions(&inWidth, &inHeight));
     RETURN_IF_FAILED(output.GetFrameDimensions(&outWidth, &outHeight));
-    if (inWidth != outWidth || inHeight != outHeight) return E_FAIL;
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, inWidth != outWidth || inHeight != outHeight);
 
     CFormatDescription inDescription, outDescription;
     RETURN_IF_FAILED(inDescription.Init(pInput));
     RETURN_IF_FAILED(outDescription.Init(pOutput));
 
     const GUID inFormat = EffectiveFormatType(pInput, inDescription);
-    if (inFormat != EffectiveFormatType(pOutput, outDescription)) return E_FAIL;
+    const GUID outFormat = EffectiveFormatType(pOutput, outDescription);
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, inFormat != outFormat);
 
     const bool bVideoInfo2 = inFormat == FORMAT_VideoInfo2;
-    if (inDescription.BlockLength(bVideoInfo2) != outDescription.BlockLength(bVideoInfo2)) return E_FAIL;
+    const UINT32 cbInBlock = inDescription.BlockLength(bVideoInfo2);
+    const UINT32 cbOutBlock = outDescription.BlockLength(bVideoInfo2);
+    RETURN_HR_IF(MF_E_INVALIDMEDIATYPE, cbInBlock != cbOutBlock);
 
     BITMAPINFOHEADER inHeader, outHeader;
     RETURN_IF_FAILED(inDescription.GetBitmapHeader(bVideoInfo2, &inHeader));

@@ -16,7 +16,8 @@ HRESULT CheckSupportedType(IMFMediaType* pmt);
 
 // S_OK when the output fits the input: same subtype, frame size, format type
 // and format-block length. *pbFlip tells whether the row orders differ.
-// E_FAIL when they do not fit, or the failure of a read.
+// MF_E_INVALIDMEDIATYPE when they do not fit (the trace names what differs),
+// or the failure of a read.
 HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip);
 
 // Whether the type carries MF_MT_FRAME_SIZE (a partial type does not).
