@@ -77,7 +77,11 @@ HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOu
     const double start = NowMicroseconds();
     HRESULT hr = pTransform->ProcessInput(0, pInput, 0);
     if (SUCCEEDED(hr)) hr = pTransform->ProcessOutput(0, 1, &buffer, &status);
+    // A sample the transform provided is the host's: let go of at once, as a
+    // sink done with the frame would.
+    if (!pOutput && buffer.pSample) buffer.pSample->Release();
     *pMicroseconds = NowMicroseconds() - start;
+    if (buffer.pEvents) buffer.pEvents->Release();
     return hr;
 }
 

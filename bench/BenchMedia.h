@@ -34,6 +34,8 @@ int IterationsFor(DWORD cbFrame);
 ComPtr<IMFTransform> MakeBenchTransform(const FrameSize& size, DWORD* pcbFrame, bool bFlip = false);
 
 // One frame through ProcessInput and ProcessOutput; the microseconds it took.
+// A null pOutput: the host passes no sample and lets go of the one the
+// transform provides (VDCALBK_ATTR_PROVIDESAMPLES), inside the time.
 HRESULT TimeOneFrame(IMFTransform* pTransform, IMFSample* pInput, IMFSample* pOutput, double* pMicroseconds);
 
 struct FrameAgainstFloor

@@ -41,16 +41,25 @@ void BenchOwnerThread::Run(std::function<void()> task)
     CloseHandle(hDone);
 }
 
-void BenchOwnerThread::RoundTrip()
+void BenchOwnerThread::RoundTrip(HANDLE hPong)
 {
-    PostMessageA(m_hPing, WM_BENCH_PING, 0, 0);
-    WaitForSingleObject(m_hPong, INFINITE);
+    if (!hPong) hPong = m_hPong;
+    PostMessageA(m_hPing, WM_BENCH_PING, 0, reinterpret_cast<LPARAM>(hPong));
+    WaitForSingleObject(hPong, INFINITE);
+}
+
+double BenchOwnerThread::BusyMicroseconds() const
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(m_hThread, &created, &exited, &kernel, &user)) return 0.0;
+    auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10.0;
 }
 
 LRESULT CALLBACK BenchOwnerThread::PingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     if (uMsg != WM_BENCH_PING) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    SetEvent(reinterpret_cast<BenchOwnerThread*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA))->m_hPong);
+    SetEvent(reinterpret_cast<HANDLE>(lParam));
     return 0;
 }
 

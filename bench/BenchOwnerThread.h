@@ -17,8 +17,11 @@ public:
     void Run(std::function<void()> task);
     // Runs the task on the thread without waiting; the loop is held meanwhile.
     void Post(std::function<void()> task);
-    // A bare PostMessage to the thread's window and the event it sets.
-    void RoundTrip();
+    // A bare PostMessage to the thread's window and the event it sets: the
+    // thread's own, or hPong for one of several callers at once.
+    void RoundTrip(HANDLE hPong = nullptr);
+    // The processor time the thread has had so far, user and kernel.
+    double BusyMicroseconds() const;
 
 private:
     static LRESULT CALLBACK PingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include "Benchmark.h"
 #include "BenchOwnerThread.h"
 #include "mf/FrameCopy.h"
+#include "util/CachedCopy.h"
 #include "util/StreamingCopy.h"
 
 #include <cstring>
@@ -10,18 +11,20 @@
 
 namespace
 {
-// The transform's own choice for a frame of this size (CFrameCopy::SetLayout).
-bool StreamsToHost(DWORD cbFrame)
+// The transform's own choice for a frame of this size (CFrameCopy::SetLayout):
+// the cached copy for a frame that fits in the caches, else memcpy into a
+// private buffer and non-temporal stores into the host's.
+void PrivateCopy(BYTE* pDestination, const BYTE* pSource, DWORD cb, bool bFitsInCaches)
 {
-    const UINT32 threshold = CFrameCopy::StreamingThreshold();
-    return threshold != 0 && cbFrame >= threshold;
+    if (bFitsInCaches) CachedCopy(pDestination, pSource, cb);
+    else std::memcpy(pDestination, pSource, cb);
 }
 
-void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame, bool bStream)
+void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame, bool bFitsInCaches)
 {
-    if (!bStream)
+    if (bFitsInCaches)
     {
-        std::memcpy(pOutput, pSource, cbFrame);
+        CachedCopy(pOutput, pSource, cbFrame);
         return;
     }
     StreamingCopy(pOutput, pSource, cbFrame);
@@ -31,13 +34,13 @@ void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame, bool bStrea
 
 void CopyToOutput(BYTE* pOutput, const BYTE* pSource, DWORD cbFrame)
 {
-    CopyToOutput(pOutput, pSource, cbFrame, StreamsToHost(cbFrame));
+    CopyToOutput(pOutput, pSource, cbFrame, CFrameCopy::FitsInCaches(cbFrame));
 }
 
 FrameFloor::FrameFloor(DWORD cbFrame, DWORD cbRow, const BYTE* pInput, BYTE* pOutput, BenchOwnerThread* pOwner)
     : m_cbFrame(cbFrame), m_cbRow(cbRow), m_pInput(pInput), m_pOutput(pOutput), m_pOwner(pOwner)
 {
-    m_bStreamToHost = StreamsToHost(cbFrame);
+    m_bFitsInCaches = CFrameCopy::FitsInCaches(cbFrame);
     m_work = std::make_unique<BenchBlock>(cbFrame, 0);
     m_last = std::make_unique<BenchBlock>(cbFrame, 0);
     m_pWork = m_work->Data();
@@ -51,7 +54,7 @@ bool FrameFloor::IsValid() const
 
 void FrameFloor::ToOutput(const BYTE* pSource)
 {
-    CopyToOutput(m_pOutput, pSource, m_cbFrame, m_bStreamToHost);
+    CopyToOutput(m_pOutput, pSource, m_cbFrame, m_bFitsInCaches);
 }
 
 void FrameFloor::InToOut()
@@ -61,21 +64,26 @@ void FrameFloor::InToOut()
 
 void FrameFloor::In()
 {
-    std::memcpy(m_pWork, m_pInput, m_cbFrame);
+    PrivateCopy(m_pWork, m_pInput, m_cbFrame, m_bFitsInCaches);
 }
 
 void FrameFloor::InFlipped()
 {
     const DWORD rows = m_cbFrame / m_cbRow;
     for (DWORD y = 0; y < rows; ++y)
-        std::memcpy(m_pWork + static_cast<size_t>(y) * m_cbRow, m_pInput + static_cast<size_t>(rows - 1 - y) * m_cbRow,
-                    m_cbRow);
+        PrivateCopy(m_pWork + static_cast<size_t>(y) * m_cbRow, m_pInput + static_cast<size_t>(rows - 1 - y) * m_cbRow,
+                    m_cbRow, m_bFitsInCaches);
 }
 
 void FrameFloor::OutKept()
 {
     ToOutput(m_pWork);
     std::swap(m_pWork, m_pLast);  // the rotation: a kept frame costs no copy
+}
+
+void FrameFloor::Kept()
+{
+    std::swap(m_pWork, m_pLast);
 }
 
 void FrameFloor::OutRepeated()

@@ -3,9 +3,10 @@
 // path strictly needs, done by hand between platform memory buffers in the
 // transform's roles (input, working buffer, last frame, output). A copy into
 // the output is stored the way the transform stores into a host's buffer
-// (non-temporal stores from CFrameCopy::StreamingThreshold() bytes on), a
-// copy into a private buffer with memcpy, so every benchmark group sets the
-// transform against the same floor.
+// (non-temporal stores from CFrameCopy::StreamingThreshold() bytes on), and
+// every copy of a frame that fits in the caches the fastest cached way
+// (util/CachedCopy.h), as the transform's copies go; so every benchmark group
+// sets the transform against the same floor.
 
 #include "BenchBlock.h"
 
@@ -32,6 +33,7 @@ public:
     void In();          // input to the working buffer
     void InFlipped();   // the same, the rows in reverse order
     void OutKept();     // working buffer to output; it becomes the last frame
+    void Kept();        // the working buffer went out itself: it becomes the last frame
     void OutRepeated(); // last frame to output
 
 private:
@@ -39,7 +41,7 @@ private:
 
     DWORD m_cbFrame;
     DWORD m_cbRow;
-    bool m_bStreamToHost;
+    bool m_bFitsInCaches;
     const BYTE* m_pInput;
     BYTE* m_pOutput;
     std::unique_ptr<BenchBlock> m_work, m_last;

@@ -28,7 +28,7 @@ void RunColdFixedCost(BenchOwnerThread& owner)
     const int iterations = 200;
     for (const FramePathMode& mode : g_FramePathModes)
     {
-        if (mode.bOwner) continue;
+        if (mode.bOwner || mode.bProvided) continue;
         DWORD cbFrame = 0;
         ComPtr<IMFTransform> pTransform = MakeBenchTransform(size, &cbFrame, mode.bFlip);
         if (!pTransform) return;

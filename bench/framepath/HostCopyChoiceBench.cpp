@@ -37,8 +37,9 @@ void ReadSample(IMFSample* pSample)
 
 void RunHostCopyChoice(BenchOwnerThread& owner)
 {
-    std::printf("host copy inside the transform, memcpy against non-temporal stores\n");
-    std::printf("  %-18s %-24s %12s %14s %7s\n", "frame", "mode", "memcpy us", "streaming us", "ratio");
+    std::printf("host copy inside the transform, through the caches (the string move for a frame that fits in\n"
+                "them, else memcpy) against non-temporal stores\n");
+    std::printf("  %-18s %-24s %12s %14s %7s\n", "frame", "mode", "cached us", "streaming us", "ratio");
     for (const FrameSize& size : g_BenchSizes)
     {
         for (const HostCopyCase& c : kHostCopyCases)

@@ -1,8 +1,9 @@
 // Every mode of the frame path against the floor of the copies that its
 // behaviour strictly needs, done by hand in the same loop with the same buffer
 // roles (input, working buffer, last frame, output) and stored the way the
-// transform stores them (FrameFloor.h). All modes and floors of one size run
-// interleaved frame by frame; each row prints the figures by turn
+// transform stores them (FrameFloor.h), each frame and its floor's one after
+// the other (RunPlacement: the modes of a frame that stays in the caches one
+// at a time, of a larger one interleaved); each row prints the figures by turn
 // (TurnSamples.h), the time the transform adds to its floor (at 64x64, where
 // the copies take next to nothing, the fixed cost of a frame) and the ratio
 // transform / floor. Each size is timed in five placements of all its
@@ -15,7 +16,9 @@
 #include "FramePathModes.h"
 #include "FramePathPeer.h"
 #include "TurnSamples.h"
+#include "mf/FrameCopy.h"
 #include "transform/CMFTCallback.h"
+#include "util/CachedCopy.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,65 +42,124 @@ struct PlacementRun
     bool bStreamsToHost = false;
 };
 
-// Every mode of one size, with the transforms, samples and floors allocated
-// anew: where ~40 MB of buffers fall in a 32 MB cache moves a row by a few
-// per cent either way, and stays so for the whole placement. The peer, if
-// given, is timed alongside.
-bool RunPlacement(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer,
-                  std::vector<double> (&peerTimes)[CFramePathPeer::kJobCount], PlacementRun* pRun)
+// The frames of one placement: the transform and floor of each mode of one
+// kind (the host's own samples, or provided ones), and the peer.
+class PlacementFrames
 {
-    DWORD cbFrame = 0;
-    ComPtr<IMFTransform> transforms[kFramePathModeCount];
-    for (size_t m = 0; m < kFramePathModeCount; ++m)
+public:
+    PlacementFrames(std::vector<double> (&peerTimes)[CFramePathPeer::kJobCount], PlacementRun* pRun)
+        : m_peerTimes(peerTimes), m_pRun(pRun)
     {
-        transforms[m] = MakeBenchTransform(size, &cbFrame, g_FramePathModes[m].bFlip);
-        if (!transforms[m]) return false;
-        BindFramePathMode(transforms[m].Get(), g_FramePathModes[m], owner);
-    }
-    ComPtr<IMFSample> pInput = MakeBenchSample(cbFrame), pOutput = MakeBenchSample(cbFrame);
-
-    // Each mode's floor has buffers of its own, as each transform has its
-    // own working buffer and last frame; input and output are shared by all,
-    // as the samples are.
-    BenchBlock input(cbFrame, 0x5A), output(cbFrame, 0);
-    std::vector<std::unique_ptr<FrameFloor>> floors;
-    for (size_t m = 0; m < kFramePathModeCount; ++m)
-    {
-        floors.push_back(std::make_unique<FrameFloor>(cbFrame, RowBytes(size), input.Data(), output.Data(), &owner));
-        if (!floors.back()->IsValid()) return false;
     }
 
-    TurnSamples frameTimes[kFramePathModeCount], floorTimes[kFramePathModeCount];
-    const int iterations = IterationsFor(cbFrame);
-    for (int i = -4; i < iterations; ++i)
+    bool Make(const FrameSize& size, BenchOwnerThread& owner, bool bProvided)
     {
         for (size_t m = 0; m < kFramePathModeCount; ++m)
         {
-            const FramePathMode& mode = g_FramePathModes[m];
-            // Whichever runs first after the previous mode pays for the caches
-            // that mode left behind: the two take turns at going first.
-            double tFrame = 0, tFloor = 0;
-            const bool bFloorFirst = FloorGoesFirst(i);
-            if (bFloorFirst) tFloor = TimeFloor(mode.floor, *floors[m], i);
-            const HRESULT hr = TimeOneFrame(transforms[m].Get(), pInput.Get(), pOutput.Get(), &tFrame);
-            if (!bFloorFirst) tFloor = TimeFloor(mode.floor, *floors[m], i);
-            if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++pRun->failures;
-            // A frame the owning thread skipped would flatter the row.
-            if (mode.bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++pRun->skipped;
-            if (i < 0) continue;
-            frameTimes[m].Add(bFloorFirst, i, tFrame);
-            floorTimes[m].Add(!bFloorFirst, i, tFloor);
+            if (g_FramePathModes[m].bProvided != bProvided) continue;
+            m_transforms[m] = MakeBenchTransform(size, &m_cbFrame, g_FramePathModes[m].bFlip);
+            if (!m_transforms[m]) return false;
+            BindFramePathMode(m_transforms[m].Get(), g_FramePathModes[m], owner);
         }
-        for (int j = 0; pPeer && j < CFramePathPeer::kJobCount; ++j)
+        m_pInput = MakeBenchSample(m_cbFrame);
+        m_pOutput = MakeBenchSample(m_cbFrame);
+        // Each mode's floor has buffers of its own, as each transform has its
+        // own working buffer and last frame; input and output are shared by
+        // all, as the samples are.
+        m_input = std::make_unique<BenchBlock>(m_cbFrame, 0x5A);
+        m_output = std::make_unique<BenchBlock>(m_cbFrame, 0);
+        for (size_t m = 0; m < kFramePathModeCount; ++m)
         {
-            double tPeer = 0;
-            if (!pPeer->TimeOneFrame(j, i, &tPeer)) ++pRun->failures;
-            if (i >= 0) peerTimes[j].push_back(tPeer);
+            if (!m_transforms[m]) continue;
+            m_floors[m] = std::make_unique<FrameFloor>(m_cbFrame, RowBytes(size), m_input->Data(), m_output->Data(),
+                                                       &owner);
+            if (!m_floors[m]->IsValid()) return false;
+        }
+        for (const ComPtr<IMFTransform>& pTransform : m_transforms)
+            if (pTransform) m_pRun->bStreamsToHost = static_cast<CMFTCallback*>(pTransform.Get())->StreamsToHostForTesting();
+        return true;
+    }
+
+    DWORD FrameBytes() const { return m_cbFrame; }
+
+    // Frame i of mode m and its floor. Whichever runs second finds the
+    // caches the other left behind: the two take turns at going first.
+    void TimeMode(size_t m, int i)
+    {
+        if (!m_transforms[m]) return;
+        const FramePathMode& mode = g_FramePathModes[m];
+        double tFrame = 0, tFloor = 0;
+        const bool bFloorFirst = FloorGoesFirst(i);
+        if (bFloorFirst) tFloor = TimeFloor(mode.floor, *m_floors[m], i);
+        const HRESULT hr =
+            TimeOneFrame(m_transforms[m].Get(), m_pInput.Get(), HostSampleFor(mode, m_pOutput.Get()), &tFrame);
+        if (!bFloorFirst) tFloor = TimeFloor(mode.floor, *m_floors[m], i);
+        if (FAILED(hr) && hr != MF_E_TRANSFORM_NEED_MORE_INPUT) ++m_pRun->failures;
+        // A frame the owning thread skipped would flatter the row.
+        if (mode.bOwner && hr == MF_E_TRANSFORM_NEED_MORE_INPUT) ++m_pRun->skipped;
+        if (i < 0) return;
+        m_frameTimes[m].Add(bFloorFirst, i, tFrame);
+        m_floorTimes[m].Add(!bFloorFirst, i, tFloor);
+    }
+
+    void TimePeer(CFramePathPeer* pPeer, int job, int i)
+    {
+        double tPeer = 0;
+        if (!pPeer->TimeOneFrame(job, i, &tPeer)) ++m_pRun->failures;
+        if (i >= 0) m_peerTimes[job].push_back(tPeer);
+    }
+
+    void Finish()
+    {
+        for (size_t m = 0; m < kFramePathModeCount; ++m)
+            if (m_transforms[m]) m_pRun->modes[m] = { m_frameTimes[m].Figure(), m_floorTimes[m].Figure() };
+    }
+
+private:
+    std::vector<double> (&m_peerTimes)[CFramePathPeer::kJobCount];
+    PlacementRun* m_pRun;
+    DWORD m_cbFrame = 0;
+    ComPtr<IMFTransform> m_transforms[kFramePathModeCount];
+    ComPtr<IMFSample> m_pInput, m_pOutput;
+    std::unique_ptr<BenchBlock> m_input, m_output;
+    std::unique_ptr<FrameFloor> m_floors[kFramePathModeCount];
+    TurnSamples m_frameTimes[kFramePathModeCount], m_floorTimes[kFramePathModeCount];
+};
+
+// Every mode of one size, with the transforms, samples and floors allocated
+// anew: where ~40 MB of buffers fall in a 32 MB cache moves a row by a few
+// per cent either way, and stays so for the whole placement. A frame that
+// stays in the caches (CFrameCopy::FitsInCaches) runs one mode at a time, as
+// a stream has one transform: the other modes' buffers would push its own
+// out of the caches, the floor's alike, and time it as a frame that does not
+// fit. Larger frames fit in no case; their modes run interleaved frame by
+// frame, so that none finds the input in the caches where a stream's next
+// frame would not. The peer, if given, is timed the same way beside the modes.
+// The modes of one kind at a time (bProvided): the buffers of both kinds of a
+// 4K frame would not fit into a 32-bit process.
+bool RunPlacement(const FrameSize& size, BenchOwnerThread& owner, bool bProvided, CFramePathPeer* pPeer,
+                  std::vector<double> (&peerTimes)[CFramePathPeer::kJobCount], PlacementRun* pRun)
+{
+    PlacementFrames frames(peerTimes, pRun);
+    if (!frames.Make(size, owner, bProvided)) return false;
+    const int iterations = IterationsFor(frames.FrameBytes());
+    const int jobs = pPeer ? CFramePathPeer::kJobCount : 0;
+    if (CFrameCopy::FitsInCaches(frames.FrameBytes()))
+    {
+        for (size_t m = 0; m < kFramePathModeCount; ++m)
+            for (int i = -4; i < iterations; ++i) frames.TimeMode(m, i);
+        for (int j = 0; j < jobs; ++j)
+            for (int i = -4; i < iterations; ++i) frames.TimePeer(pPeer, j, i);
+    }
+    else
+    {
+        for (int i = -4; i < iterations; ++i)
+        {
+            for (size_t m = 0; m < kFramePathModeCount; ++m) frames.TimeMode(m, i);
+            for (int j = 0; j < jobs; ++j) frames.TimePeer(pPeer, j, i);
         }
     }
-    for (size_t m = 0; m < kFramePathModeCount; ++m)
-        pRun->modes[m] = { frameTimes[m].Figure(), floorTimes[m].Figure() };
-    pRun->bStreamsToHost = static_cast<CMFTCallback*>(transforms[0].Get())->StreamsToHostForTesting();
+    frames.Finish();
     return true;
 }
 
@@ -117,13 +179,20 @@ void RunModeRows(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer*
     for (int p = 0; p < placements; ++p)
     {
         // The peer only alongside the first placement: it is not placed anew.
-        if (!RunPlacement(size, owner, bPeer && p == 0 ? pPeer : nullptr, peerTimes, &runs[p])) return;
+        if (!RunPlacement(size, owner, false, bPeer && p == 0 ? pPeer : nullptr, peerTimes, &runs[p])
+            || !RunPlacement(size, owner, true, nullptr, peerTimes, &runs[p]))
+        {
+            std::printf("%s: a placement could not be made\n", size.label);
+            if (bPeer) pPeer->Stop();
+            return;
+        }
         failures += runs[p].failures;
         skipped += runs[p].skipped;
     }
 
-    std::printf("%s (%lu bytes, host copy: %s", size.label, static_cast<unsigned long>(cbFrame),
-                runs[0].bStreamsToHost ? "non-temporal stores" : "memcpy");
+    std::printf("%s (%lu bytes, host copy: %s, modes %s", size.label, static_cast<unsigned long>(cbFrame),
+                runs[0].bStreamsToHost ? "non-temporal stores" : FastStringMoveAvailable() ? "string move" : "memcpy",
+                CFrameCopy::FitsInCaches(cbFrame) ? "one at a time" : "interleaved");
     if (placements > 1) std::printf("; each row: the placement of the median ratio, of %d", placements);
     std::printf(")\n");
     std::printf("  %-20s %12s  %-16s %10s %9s %7s %7s %10s %9s\n", "mode", "transform us", "floor", "floor us",
@@ -131,6 +200,8 @@ void RunModeRows(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer*
     for (size_t m = 0; m < kFramePathModeCount; ++m)
     {
         const FramePathMode& mode = g_FramePathModes[m];
+        if (mode.bProvided && (m == 0 || !g_FramePathModes[m - 1].bProvided))
+            std::printf("  the transform provides the samples (VDCALBK_ATTR_PROVIDESAMPLES 1), the host passes none:\n");
         std::vector<ModeFigures> figures;
         for (const PlacementRun& run : runs) figures.push_back(run.modes[m]);
         std::sort(figures.begin(), figures.end(),

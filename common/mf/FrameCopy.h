@@ -7,7 +7,9 @@
 // are stored is chosen once per layout: a frame for the host's buffer, which
 // this component does not read again, goes with non-temporal stores when it is
 // large enough for them to win; a frame for a private buffer, read again at
-// once, stays in the caches.
+// once, stays in the caches. A frame that fits in the caches goes the fastest
+// cached way (util/CachedCopy.h), a larger one by memcpy, which the working
+// buffer's next reader finds more of in the caches.
 
 #include <windows.h>
 
@@ -49,9 +51,13 @@ public:
     // Frames of at least this many bytes go to the host with non-temporal
     // stores; 0 when the processor has none.
     static UINT32 StreamingThreshold();
+    // Whether a frame of this size stays in the caches between the copies of
+    // the frame path: below the streaming threshold.
+    static bool FitsInCaches(UINT32 cbFrame);
 
 private:
     UINT32 m_cbRow = 0;
     UINT32 m_cRows = 0;
     bool m_bStreamToHost = false;
+    bool m_bFitsInCaches = true;
 };
