@@ -18,7 +18,6 @@
 #include "InputTimeline.h"
 #include "MediaFile.h"
 #include "MediaSessionRunner.h"
-#include "OutputSampleCount.h"
 #include "SampleGrabberCallback.h"
 #include "TransformTap.h"
 
@@ -87,17 +86,7 @@ int RunSessionMode(const CHostOptions& options)
     if (pCallback && FAILED(BindCallback(pTransform.Get(), static_cast<IQxVUserCallback2*>(pCallback.Get()), bOwner)))
         return kExitFailure;
     if (pCallback) pCallback->ExpectThread(bOwner ? GetCurrentThreadId() : 0);
-    // The session then talks to a counter in front of the transform, which
-    // shows whether it lets the transform provide the output samples.
-    ComPtr<COutputSampleCount> pCount;
-    if (options.bProvideSamples)
-    {
-        if (FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
-        COutputSampleCount* pCountMade = nullptr;
-        if (FAILED(hr = COutputSampleCount::Create(pTransform.Get(), &pCountMade)))
-            return ReportFailure(hr, "making the output sample counter failed"), 1;
-        pCount.Attach(pCountMade);
-    }
+    if (options.bProvideSamples && FAILED(LetTransformProvideSamples(pTransform.Get()))) return 1;
 
     std::printf("mfhost: %ux%u %s, %s, %u %s frames, callback: %s\n", source.Width(), source.Height(),
                 source.Format().pszName, source.IsTopDown() ? "top-down" : "bottom-up", source.FrameCount(),
@@ -113,12 +102,12 @@ int RunSessionMode(const CHostOptions& options)
     progress.Start(source.FrameCount(), CProgressLine::StderrIsTerminal());
 
     CSessionFrames frames(source, progress);
-    // The topology holds the transform through a tap that notes what goes in.
+    // The topology holds the transform through a tap that notes what goes in,
+    // and whether the session lets the transform provide the output samples.
     CInputTimeline timeline;
     ComPtr<CTransformTap> pTap;
     CTransformTap* pTapMade = nullptr;
-    IMFTransform* pTapped = pCount ? static_cast<IMFTransform*>(pCount.Get()) : pTransform.Get();
-    if (FAILED(hr = CTransformTap::Create(pTapped, &timeline, &pTapMade)))
+    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade)))
         return ReportFailure(hr, "making the transform's tap failed"), kExitFailure;
     pTap.Attach(pTapMade);
     // The pixel check reads the inputs again, on the writer's thread.
@@ -170,9 +159,9 @@ int RunSessionMode(const CHostOptions& options)
     const HRESULT hrSheet = bRan ? output.Finish(pCallback ? &pCallback->Answers() : nullptr) : S_OK;
     stats.Print(pCallback ? &pCallback->GetCounts() : nullptr, bOwner ? "owner" : "streaming");
     PrintSession(job, grabbed, stats.framesOut, pSource->UnaskedFrames(), pSource->UnaskedWaitMs(), kStallMs);
-    if (pCount)
-        std::printf("output samples:   the session passed none on %ld of %ld ProcessOutput calls (the transform provided them)\n",
-                    pCount->WithoutSample(), pCount->WithSample() + pCount->WithoutSample());
+    if (options.bProvideSamples)
+        std::printf("output samples:   the session passed none on %u of %u ProcessOutput calls (the transform provided them)\n",
+                    tap.withoutSample, tap.withSample + tap.withoutSample);
     if (!output.SheetPath().empty()) std::printf("contact sheet:    %s\n", output.SheetPath().c_str());
     std::fflush(stdout);
 
@@ -188,7 +177,6 @@ int RunSessionMode(const CHostOptions& options)
     pSink.Reset();
     pSource.Reset();
     pTap.Reset();
-    pCount.Reset();
     pTransform.Reset();
     loader.Close();
     if (pCallback) CheckCallbackReleased(*pCallback.Get());

@@ -162,8 +162,12 @@ STDMETHODIMP CTransformTap::ProcessInput(DWORD dwInputStreamID, IMFSample* pSamp
 STDMETHODIMP CTransformTap::ProcessOutput(DWORD dwFlags, DWORD cOutputBufferCount,
                                           MFT_OUTPUT_DATA_BUFFER* pOutputSamples, DWORD* pdwStatus)
 {
+    // Whether a sample came is read before the call: the transform may fill it in.
+    const bool bAsked = pOutputSamples && cOutputBufferCount;
+    const bool bSampleGiven = bAsked && pOutputSamples[0].pSample;
     const HRESULT hr = m_pInner->ProcessOutput(dwFlags, cOutputBufferCount, pOutputSamples, pdwStatus);
     CAutoLock lock(m_cs);
+    if (bAsked) ++(bSampleGiven ? m_counts.withSample : m_counts.withoutSample);
     // Only an answer while a frame is in counts for that frame: the session
     // also asks after each output whether another is ready.
     const bool bFrameIn = m_counts.accepted > m_counts.handedOn + m_counts.withheld + m_counts.failed;

@@ -2,7 +2,9 @@
 // The transform as the session's topology holds it in the host: every call
 // goes straight to the transform, and each input sample it accepts is noted
 // (its time in the timeline, and the count), so that what went into the
-// transform is known without any guess at the file's frame rate.
+// transform is known without any guess at the file's frame rate. It also
+// counts how the session asks for output, with a sample of its own or none
+// (so that the transform provides it).
 
 #include "InputTimeline.h"
 
@@ -26,6 +28,8 @@ public:
         UINT32 failed = 0;     // ProcessOutput failed with it
         UINT32 outputFailures = 0;
         HRESULT hrFirstOutputFailure = S_OK;
+        UINT32 withSample = 0;     // ProcessOutput calls that passed a sample
+        UINT32 withoutSample = 0;  // and those that passed none
     };
     Counts GetCounts();
     UINT32 Accepted() { return GetCounts().accepted; }

@@ -5,8 +5,8 @@
 // drop leaves a gap and marks the next frame, and the session ends and closes.
 #include "FrameMediaSource.h"
 #include "MediaSessionRunner.h"
-#include "OutputSampleCount.h"
 #include "SampleGrabberCallback.h"
+#include "TransformTap.h"
 
 #include "support/ComponentDll.h"
 #include "support/MediaBuilders.h"
@@ -68,7 +68,7 @@ struct SessionRun
     std::vector<Grabbed> grabbed;
     int bad = 0;
     UINT32 unasked = 0;
-    LONG withSample = 0, withoutSample = 0;  // the session's ProcessOutput calls
+    UINT32 withSample = 0, withoutSample = 0;  // the session's ProcessOutput calls
 };
 
 // Runs frames through a transform with the callback bound (or none) on the
@@ -84,10 +84,11 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     ComPtr<IMFAttributes> pStore;
     ASSERT_EQ(S_OK, pTransform->GetAttributes(pStore.put()));
     ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, bProvide ? 1 : 0));
-    ComPtr<COutputSampleCount> pCount;
-    COutputSampleCount* pCountMade = nullptr;
-    ASSERT_EQ(S_OK, COutputSampleCount::Create(pTransform.Get(), &pCountMade));
-    pCount.Attach(pCountMade);
+    CInputTimeline timeline;
+    ComPtr<CTransformTap> pTap;
+    CTransformTap* pTapMade = nullptr;
+    ASSERT_EQ(S_OK, CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade));
+    pTap.Attach(pTapMade);
     ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight);
     FilledFrames provider;
     ComPtr<CFrameMediaSource> pSource;
@@ -103,9 +104,10 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     SessionWatch watch;
     watch.onIdle = [pRaw]() { pRaw->NudgeIfStalled(100); };
     watch.stallMs = 10000;
-    CMediaSessionRunner::Run(pRaw, pCount.Get(), pSink.Get(), &pRun->report, watch);
-    pRun->withSample = pCount->WithSample();
-    pRun->withoutSample = pCount->WithoutSample();
+    CMediaSessionRunner::Run(pRaw, pTap.Get(), pSink.Get(), &pRun->report, watch);
+    const CTransformTap::Counts counts = pTap->GetCounts();
+    pRun->withSample = counts.withSample;
+    pRun->withoutSample = counts.withoutSample;
     pRun->grabbed = list.grabbed;
     pRun->bad = list.bad;
     pRun->unasked = pSource->UnaskedFrames();
@@ -145,10 +147,10 @@ void ExpectAnswersAtTheSink(bool bProvide)
         SessionRun run;
         RunSession(static_cast<UINT32>(c.answers.size() < 6 ? 6 : c.answers.size()), pCallback.Get(), &run, bProvide);
         if (bProvide)
-            std::printf("  %s: the session passed no output sample on %ld of %ld calls\n", c.pszName, run.withoutSample,
+            std::printf("  %s: the session passed no output sample on %u of %u calls\n", c.pszName, run.withoutSample,
                         run.withSample + run.withoutSample);
         else
-            EXPECT_EQ(0, run.withoutSample);
+            EXPECT_EQ(0u, run.withoutSample);
         EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
         // Every frame presented, then ended; where the platform loses
         // MESessionEnded the host closes the session itself.
@@ -190,7 +192,7 @@ TEST(MediaSession, WithNoCallbackEveryFrameArrivesUnchanged)
         SessionRun run;
         RunSession(40, nullptr, &run, bProvide);
         if (bProvide)
-            std::printf("  no callback: the session passed no output sample on %ld of %ld calls\n", run.withoutSample,
+            std::printf("  no callback: the session passed no output sample on %u of %u calls\n", run.withoutSample,
                         run.withSample + run.withoutSample);
         EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
         ASSERT_EQ(40u, run.grabbed.size());
