@@ -146,10 +146,8 @@ int RunFileSessionMode(const CHostOptions& options)
     // The topology holds the transform through a tap that notes what goes in.
     CInputTimeline timeline;
     ComPtr<CTransformTap> pTap;
-    CTransformTap* pTapMade = nullptr;
-    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade)))
+    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, pTap.put())))
         return ReportFailure(hr, "making the transform's tap failed"), kExitFailure;
-    pTap.Attach(pTapMade);
     CGrabbedFrames grabbed(pTransform.Get(), play.pSinkType.Get(), &timeline, output, CDibPalette(), nullptr);
     if (FAILED(grabbed.Start())) return kExitFailure;
     ComPtr<CSampleGrabberCallback> pGrabber;

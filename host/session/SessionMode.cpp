@@ -106,10 +106,8 @@ int RunSessionMode(const CHostOptions& options)
     // and whether the session lets the transform provide the output samples.
     CInputTimeline timeline;
     ComPtr<CTransformTap> pTap;
-    CTransformTap* pTapMade = nullptr;
-    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade)))
+    if (FAILED(hr = CTransformTap::Create(pTransform.Get(), &timeline, pTap.put())))
         return ReportFailure(hr, "making the transform's tap failed"), kExitFailure;
-    pTap.Attach(pTapMade);
     // The pixel check reads the inputs again, on the writer's thread.
     CFrameSource inputs;
     const bool bCheck = !pCallback && SUCCEEDED(inputs.Open(options, &why));

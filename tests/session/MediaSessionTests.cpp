@@ -86,9 +86,7 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     ASSERT_EQ(S_OK, pStore->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, bProvide ? 1 : 0));
     CInputTimeline timeline;
     ComPtr<CTransformTap> pTap;
-    CTransformTap* pTapMade = nullptr;
-    ASSERT_EQ(S_OK, CTransformTap::Create(pTransform.Get(), &timeline, &pTapMade));
-    pTap.Attach(pTapMade);
+    ASSERT_EQ(S_OK, CTransformTap::Create(pTransform.Get(), &timeline, pTap.put()));
     ComPtr<IMFMediaType> pType = MakeVideoType(MFVideoFormat_RGB32, kWidth, kHeight);
     FilledFrames provider;
     ComPtr<CFrameMediaSource> pSource;
