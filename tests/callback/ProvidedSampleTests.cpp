@@ -6,6 +6,7 @@
 #include "support/TestComObject.h"
 #include "support/TrackedSample.h"
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -116,6 +117,85 @@ TEST_F(CallbackTest, ProvidedFramesAreTheStagesOwnBuffers)
         for (size_t m = 0; m < n; ++m)
             EXPECT_NE(BufferAddress(results[m].pSample.Get()), CallAddress(calls[n])) << "call " << n << ", output " << m;
     ExpectHeldFramesUnchanged();
+}
+
+// A callback that takes the frame's address as a LONG is given the stage's
+// own buffer, below 2 GB, not a copy: the frame that goes out lies where the
+// call saw it, and carries what the callback drew. Binding the other form and
+// back again changes neither.
+TEST_F(CallbackTest, ALongAddressCallbackWorksInTheStagesOwnBuffers)
+{
+    SupplyOutputSamples(OutputSamples::ProvidedAndHeld);
+    Negotiate();
+    const TestCallback::Exposes forms[] = { TestCallback::Exposes::Callback, TestCallback::Exposes::Callback2,
+                                            TestCallback::Exposes::Callback };
+    BYTE seed = 1;
+    for (const TestCallback::Exposes form : forms)
+    {
+        const bool bLong = form == TestCallback::Exposes::Callback;
+        SCOPED_TRACE(bLong ? "IQxVUserCallback" : "IQxVUserCallback2");
+        ComPtr<TestCallback> pCallback = TestCallback::Create(form);
+        pCallback->DrawIntoFrames(true);
+        Bind(pCallback->Unknown());
+        std::vector<FrameResult> results;
+        std::vector<std::vector<BYTE>> inputs;
+        for (int n = 0; n < 3; ++n)
+        {
+            inputs.push_back(PatternBytes(kFrameBytes, seed++));
+            results.push_back(RunFrame(inputs.back()));
+            ASSERT_EQ(S_OK, results.back().hr);
+        }
+        const std::vector<CallRecord> calls = pCallback->Calls();
+        ASSERT_EQ(results.size(), calls.size());
+        for (size_t n = 0; n < calls.size(); ++n)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << n);
+            EXPECT_EQ(bLong ? 1 : 2, calls[n].nInterface);
+            if (bLong)
+            {
+                EXPECT_GT(calls[n].pData, 0);
+                EXPECT_LE(calls[n].pData, 0x7FFFFFFFll);
+            }
+            EXPECT_EQ(BufferAddress(results[n].pSample.Get()), CallAddress(calls[n]));
+            EXPECT_EQ(inputs[n], calls[n].pixels);
+            std::vector<BYTE> drawn = inputs[n];
+            std::memset(drawn.data(), 0xA0 + static_cast<int>(n), 4);
+            EXPECT_EQ(drawn, results[n].pixels);
+        }
+        m_held.clear();
+    }
+}
+
+// With the host's own output samples, kept frames take turns in the stage's
+// two buffers, which the callback works in directly: a copy for the 32-bit
+// address form would come to it at one address every time.
+TEST_F(CallbackTest, ALongAddressCallbackSeesTheStagesTwoBuffersInTurn)
+{
+    Negotiate();
+    ComPtr<TestCallback> pCallback = TestCallback::Create(TestCallback::Exposes::Callback);
+    pCallback->DrawIntoFrames(true);
+    Bind(pCallback->Unknown());
+    std::vector<std::vector<BYTE>> inputs;
+    for (BYTE n = 0; n < 4; ++n)
+    {
+        inputs.push_back(PatternBytes(kFrameBytes, static_cast<BYTE>(n + 1)));
+        const FrameResult result = RunFrame(inputs.back());
+        ASSERT_EQ(S_OK, result.hr);
+        std::vector<BYTE> drawn = inputs.back();
+        std::memset(drawn.data(), 0xA0 + n, 4);
+        EXPECT_EQ(drawn, result.pixels) << "frame " << int(n);
+    }
+    const std::vector<CallRecord> calls = pCallback->Calls();
+    ASSERT_EQ(4u, calls.size());
+    for (size_t n = 0; n < calls.size(); ++n)
+    {
+        EXPECT_GT(calls[n].pData, 0) << "frame " << n;
+        EXPECT_LE(calls[n].pData, 0x7FFFFFFFll) << "frame " << n;
+        EXPECT_EQ(inputs[n], calls[n].pixels) << "frame " << n;
+    }
+    EXPECT_NE(calls[0].pData, calls[1].pData);
+    EXPECT_EQ(calls[0].pData, calls[2].pData);
+    EXPECT_EQ(calls[1].pData, calls[3].pData);
 }
 
 // The buffers come back once downstream lets go: a stream that releases each

@@ -50,7 +50,17 @@ HRESULT CCallback::ReplaceDispatcher(ComPtr<CTransformPS>& pOld)
 HRESULT CCallback::GetWorkingFrame(DWORD cbCapacity, IMFSample** ppSample)
 {
     // A transform that may provide its samples hands its frames out from the pool.
-    return m_frames.GetWorking(cbCapacity, ProvidesSamples(), ppSample);
+    return m_frames.GetWorking(cbCapacity, ProvidesSamples(),
+                               TakesLongAddress() ? BufferPlacement::LowPreferred : BufferPlacement::Anywhere,
+                               ppSample);
+}
+
+// A 64-bit process's bound callback that takes the frame's address as a LONG.
+bool CCallback::TakesLongAddress()
+{
+    if (sizeof(void*) == 4) return false;
+    CAutoLock lock(m_csCallback);
+    return static_cast<bool>(m_pUserCallback);
 }
 
 HRESULT CCallback::HandOutFrame(IMFSample* pFrame, IMFSample** ppSample)

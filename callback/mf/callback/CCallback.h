@@ -90,6 +90,7 @@ protected:
 private:
     HRESULT InvokePutReceiveProcObj(DISPPARAMS* pDispParams, EXCEPINFO* pExcepInfo, UINT* puArgErr);
     void ApplyPendingCallbacks();
+    bool TakesLongAddress();
     FrameOutcome ApplyAnswer(IMFSample* pSample, const CallResult& call);
     HRESULT EnsureStore();
     struct ReleasedBindings;

@@ -31,8 +31,7 @@ HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, bool bPooled, F
     Frame frame;
     HRESULT hr = MFCreateSample(frame.pSample.put());
     if (FAILED(hr)) return hr;
-    hr = bPooled ? m_pool.Take(cbCapacity, frame.pBuffer.put()) : MFCreateMemoryBuffer(cbCapacity, frame.pBuffer.put());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr = MakeBuffer(cbCapacity, bPooled, frame.pBuffer.put()))) return hr;
     DWORD cbMax = 0;
     if (FAILED(hr = frame.pBuffer->Lock(&frame.pData, &cbMax, nullptr)))
     {
@@ -51,10 +50,23 @@ HRESULT CFrameBuffers::MakeFrame(DWORD cbCapacity, bool bZeroed, bool bPooled, F
     return S_OK;
 }
 
-HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, bool bPooled, IMFSample** ppSample)
+HRESULT CFrameBuffers::MakeBuffer(DWORD cbCapacity, bool bPooled, IMFMediaBuffer** ppBuffer)
+{
+    if (bPooled) return m_pool.Take(cbCapacity, m_placement, ppBuffer);
+    if (m_placement == BufferPlacement::Anywhere) return MFCreateMemoryBuffer(cbCapacity, ppBuffer);
+    CPoolBuffer* pBuffer = nullptr;
+    const HRESULT hr = CPoolBuffer::Create(cbCapacity, m_placement, &pBuffer);
+    *ppBuffer = pBuffer;
+    return hr;
+}
+
+HRESULT CFrameBuffers::GetWorking(DWORD cbCapacity, bool bPooled, BufferPlacement placement, IMFSample** ppSample)
 {
     if (!ppSample) return E_POINTER;
-    if (m_working.pSample && (m_working.cbCapacity < cbCapacity || m_working.bHandedOut)) LetGoOfWorking();
+    m_placement = placement;
+    const bool bMisplaced = placement == BufferPlacement::LowPreferred && !CLowAddressBlock::Fits(m_working.pData);
+    if (m_working.pSample && (m_working.cbCapacity < cbCapacity || m_working.bHandedOut || bMisplaced))
+        LetGoOfWorking();
 
     // Nothing marks a sample that stays private (the host's output carries
     // the discontinuity, and a sample handed out never comes back), so one

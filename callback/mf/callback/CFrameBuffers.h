@@ -17,9 +17,12 @@ class CFrameBuffers
 public:
     // The working sample for the next frame, with room for cbCapacity bytes,
     // no attributes and no current length. Made anew when there is none, the
-    // one at hand is too small or it was handed out; bPooled: its buffer
-    // comes from the pool, as a frame that may be handed out needs.
-    HRESULT GetWorking(DWORD cbCapacity, bool bPooled, IMFSample** ppSample);
+    // one at hand is too small, lies above 2 GB where low memory is
+    // preferred, or was handed out; bPooled: its buffer comes from the pool,
+    // as a frame that may be handed out needs. Low memory spares a callback
+    // that takes a 32-bit address a copy of every frame; a frame that lies
+    // above 2 GB all the same gets one from the dispatcher.
+    HRESULT GetWorking(DWORD cbCapacity, bool bPooled, BufferPlacement placement, IMFSample** ppSample);
 
     // The working sample or the last frame goes to the host as a sample of
     // its own. The first time, the sample itself; once it has gone out, a new
@@ -81,8 +84,12 @@ private:
     Frame* FrameOf(IMFSample* pSample);
 
     HRESULT MakeFrame(DWORD cbCapacity, bool bZeroed, bool bPooled, Frame& out);
+    HRESULT MakeBuffer(DWORD cbCapacity, bool bPooled, IMFMediaBuffer** ppBuffer);
 
     CFramePool m_pool;
+    // Where the working frame asked for last wants its memory; the last frame
+    // made before any is kept becomes a working buffer in its turn.
+    BufferPlacement m_placement = BufferPlacement::Anywhere;
     Frame m_working;
     Frame m_last;
 };

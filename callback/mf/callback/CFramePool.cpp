@@ -1,6 +1,6 @@
 #include "callback/CFramePool.h"
 
-HRESULT CFramePool::Take(DWORD cbCapacity, IMFMediaBuffer** ppBuffer)
+HRESULT CFramePool::Take(DWORD cbCapacity, BufferPlacement placement, IMFMediaBuffer** ppBuffer)
 {
     if (!ppBuffer) return E_POINTER;
     *ppBuffer = nullptr;
@@ -12,7 +12,7 @@ HRESULT CFramePool::Take(DWORD cbCapacity, IMFMediaBuffer** ppBuffer)
         {
             DWORD cbMax = 0;
             slot->GetMaxLength(&cbMax);
-            if (cbMax == cbCapacity)
+            if (cbMax == cbCapacity && (placement != BufferPlacement::LowPreferred || slot->IsLow()))
             {
                 *ppBuffer = slot.Get();
                 (*ppBuffer)->AddRef();
@@ -24,7 +24,7 @@ HRESULT CFramePool::Take(DWORD cbCapacity, IMFMediaBuffer** ppBuffer)
     }
 
     ComPtr<CPoolBuffer> pBuffer;
-    const HRESULT hr = CPoolBuffer::Create(cbCapacity, pBuffer.put());
+    const HRESULT hr = CPoolBuffer::Create(cbCapacity, placement, pBuffer.put());
     if (FAILED(hr)) return hr;
     if (iEmpty >= 0) m_slots[iEmpty] = pBuffer;
     *ppBuffer = pBuffer.Detach();

@@ -11,8 +11,9 @@ class CFramePool
 {
 public:
     // A free buffer of cbCapacity bytes, with a reference; made anew when
-    // none is free. Free buffers of another size are let go.
-    HRESULT Take(DWORD cbCapacity, IMFMediaBuffer** ppBuffer);
+    // none is free. Free buffers of another size, or above 2 GB when low
+    // memory is preferred, are let go.
+    HRESULT Take(DWORD cbCapacity, BufferPlacement placement, IMFMediaBuffer** ppBuffer);
 
 private:
     // Beyond these, a buffer is made for one frame and goes with it.

@@ -8,21 +8,38 @@ namespace
 const size_t kAlignment = 64;  // a cache line: the frame copies store whole lines
 }
 
-HRESULT CPoolBuffer::Create(DWORD cbMax, CPoolBuffer** ppBuffer)
+HRESULT CPoolBuffer::Create(DWORD cbMax, BufferPlacement placement, CPoolBuffer** ppBuffer)
 {
     if (!ppBuffer) return E_POINTER;
     *ppBuffer = nullptr;
-    BYTE* pData = static_cast<BYTE*>(_aligned_malloc(cbMax ? cbMax : 1, kAlignment));
-    if (!pData) return E_OUTOFMEMORY;
-    *ppBuffer = new (std::nothrow) CPoolBuffer(pData, cbMax);
-    if (*ppBuffer) return S_OK;
-    _aligned_free(pData);
-    return E_OUTOFMEMORY;
+    CPoolBuffer* pBuffer = new (std::nothrow) CPoolBuffer(cbMax);
+    if (!pBuffer) return E_OUTOFMEMORY;
+    const HRESULT hr = pBuffer->Allocate(placement);
+    if (FAILED(hr))
+    {
+        pBuffer->Release();
+        return hr;
+    }
+    *ppBuffer = pBuffer;
+    return S_OK;
+}
+
+// Low memory comes whole pages at a time, which are aligned more than enough.
+HRESULT CPoolBuffer::Allocate(BufferPlacement placement)
+{
+    const SIZE_T cb = m_cbMax ? m_cbMax : 1;
+    if (placement == BufferPlacement::LowPreferred && SUCCEEDED(m_low.Reserve(cb)))
+    {
+        m_pData = m_low.Data();
+        return S_OK;
+    }
+    m_pData = static_cast<BYTE*>(_aligned_malloc(cb, kAlignment));
+    return m_pData ? S_OK : E_OUTOFMEMORY;
 }
 
 CPoolBuffer::~CPoolBuffer()
 {
-    _aligned_free(m_pData);
+    if (m_pData != m_low.Data()) _aligned_free(m_pData);
 }
 
 bool CPoolBuffer::IsFree()
