@@ -24,20 +24,25 @@ HRESULT BindCallback(IMFTransform* pTransform, IUnknown* pCallback, bool bCallIn
     return S_OK;
 }
 
-HRESULT UnbindCallback(IMFTransform* pTransform)
+namespace
+{
+// One value of the transform's store, set through IMFTransform::GetAttributes.
+HRESULT SetStoreValue(IMFTransform* pTransform, REFGUID key, UINT32 value, const char* pszFailure)
 {
     ComPtr<IMFAttributes> pAttributes;
     HRESULT hr = pTransform ? pTransform->GetAttributes(pAttributes.put()) : E_UNEXPECTED;
-    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_RECEIVEPROCOBJ, 0);
-    if (FAILED(hr)) return ReportFailure(hr, "removing the callback object failed");
+    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(key, value);
+    if (FAILED(hr)) return ReportFailure(hr, pszFailure);
     return S_OK;
+}
+}
+
+HRESULT UnbindCallback(IMFTransform* pTransform)
+{
+    return SetStoreValue(pTransform, VDCALBK_ATTR_RECEIVEPROCOBJ, 0, "removing the callback object failed");
 }
 
 HRESULT LetTransformProvideSamples(IMFTransform* pTransform)
 {
-    ComPtr<IMFAttributes> pAttributes;
-    HRESULT hr = pTransform ? pTransform->GetAttributes(pAttributes.put()) : E_UNEXPECTED;
-    if (SUCCEEDED(hr)) hr = pAttributes->SetUINT32(VDCALBK_ATTR_PROVIDESAMPLES, 1);
-    if (FAILED(hr)) return ReportFailure(hr, "letting the transform provide its samples failed");
-    return S_OK;
+    return SetStoreValue(pTransform, VDCALBK_ATTR_PROVIDESAMPLES, 1, "letting the transform provide its samples failed");
 }
