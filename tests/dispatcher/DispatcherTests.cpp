@@ -96,7 +96,7 @@ protected:
         m_pCallback = TestCallback::Create();
         m_pSample = MakeSample(PatternBytes(kSize, 7));
         ASSERT_TRUE(m_pCallback && m_pSample);
-        m_owner.Run([this] { m_pPS = new (std::nothrow) CTransformPS(g_hModule); });
+        m_owner.Run([this] { m_pPS = new (std::nothrow) CTransformPS(g_hModule, m_wake); });
         ASSERT_NE(nullptr, m_pPS);
         ASSERT_NE(nullptr, m_pPS->WindowForTesting());
     }
@@ -158,6 +158,8 @@ protected:
         EXPECT_EQ(SampleBytes(pSample), call.pixels);
     }
 
+    // How the frame's thread learns its handed-over call has ended.
+    WakeSignalKind m_wake = WakeSignalKind::Fastest;
     OwnerThread m_owner;
     ComPtr<TestCallback> m_pCallback;
     ComPtr<IMFSample> m_pSample;
@@ -207,6 +209,50 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(RouteName(std::get<0>(info.param))) + "_" +
                (hr == E_FAIL ? std::string("E_FAIL") : std::to_string(hr));
     });
+
+// ---- How the frame's thread is woken -----------------------------------------
+
+// Either wake-up gives every frame its own call's answer, and a wait without
+// one ends at its bound: the event, which a system without the address wait
+// uses, must stay as good as the address wait.
+class DispatcherWakeTest : public DispatcherTest, public testing::WithParamInterface<WakeSignalKind>
+{
+protected:
+    DispatcherWakeTest() { m_wake = GetParam(); }
+};
+
+TEST_P(DispatcherWakeTest, EveryFrameGetsItsOwnAnswerAndAnUnansweredOneWaitsOut)
+{
+    EXPECT_EQ(S_OK, m_pPS->HandOffStatus());
+    m_pPS->SetCallbacks(m_pCallback->AsCallback(), nullptr);
+    const HRESULT results[] = { VDCALBK_ERR_OK, VDCALBK_ERR_DELIVERLASTFRAME, E_FAIL };
+    const int kFrames = 60;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const HRESULT hr = results[i % 3];
+        m_pCallback->SetResult(hr);
+        ASSERT_EQ(hr, Frame()) << "frame " << i;
+    }
+    EXPECT_EQ(static_cast<size_t>(kFrames), m_pCallback->CallCount());
+
+    m_pCallback->CloseGate();
+    CallResult result{ E_UNEXPECTED };
+    EXPECT_GE(TimeMs([&] { result = CallFor(m_pPS, m_pSample.Get()); }), kWaitMinMs);
+    EXPECT_EQ(VDCALBK_ERR_DROP, result.hr);
+    EXPECT_EQ(FrameFate::WaitedOut, result.fate);
+    m_pCallback->OpenGate();
+    m_owner.Run([] {});
+
+    // The last answer taken was E_FAIL: a wake-up left over would hand it out again.
+    m_pCallback->SetResult(VDCALBK_ERR_DELIVERLASTFRAME);
+    EXPECT_EQ(VDCALBK_ERR_DELIVERLASTFRAME, Frame()) << "the late call's end left nothing for the next frame's wait";
+    EXPECT_EQ(static_cast<size_t>(kFrames + 2), m_pCallback->CallCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, DispatcherWakeTest, testing::Values(WakeSignalKind::Fastest, WakeSignalKind::Event),
+                         [](const testing::TestParamInfo<WakeSignalKind>& info) {
+                             return std::string(info.param == WakeSignalKind::Event ? "Event" : "Fastest");
+                         });
 
 // ---- Which interface, and the address forms -------------------------------
 

@@ -3,7 +3,6 @@
 #include "callback/CDispatcherWindows.h"
 #include "callback/ReceiveProcAddress.h"
 #include "diagnostics/Trace.h"
-#include "util/LastError.h"
 
 #include <cstring>
 #include <utility>
@@ -13,12 +12,11 @@ namespace
 const DWORD kHandOffWaitMs = 500;
 }
 
-CTransformPS::CTransformPS(HMODULE hInstance)
+CTransformPS::CTransformPS(HMODULE hInstance, WakeSignalKind wake) : m_callDone(wake)
 {
-    // Without the event or the window no call can be handed to this thread;
+    // Without the wake-up or the window no call can be handed to this thread;
     // the callback still runs on the frame's own thread.
-    m_hCallDone.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    if (!m_hCallDone) m_hrHandOff = LastErrorResult();
+    m_hrHandOff = m_callDone.Status();
     m_dwOwnerThreadId = GetCurrentThreadId();
     // A real handle, so that an ended owner is told apart from a reused id.
     HANDLE hOwnerThread = nullptr;
@@ -155,7 +153,7 @@ CallResult CTransformPS::HandOver()
 {
     const bool bPosted = PostMessageA(m_hWnd, WM_TRANSFORMPS_CALL, 0, reinterpret_cast<LPARAM>(this)) != FALSE;
     if (bPosted) InterlockedIncrement(&m_cPostedCalls);
-    if (bPosted && WaitForSingleObject(m_hCallDone.Get(), kHandOffWaitMs) == WAIT_OBJECT_0) return TakeAnswer();
+    if (bPosted && m_callDone.Wait(kHandOffWaitMs)) return TakeAnswer();
     return GiveUpWaiting(bPosted);
 }
 
@@ -177,10 +175,11 @@ CallResult CTransformPS::GiveUpWaiting(bool bPosted)
             pWithdrawn = std::move(m_pSample);
         }
     }
-    // The call ended just now and is setting the event: take its signal.
+    // The call ended just now and is setting the signal: take it, or the
+    // next frame's wait would end at once.
     if (bAnswered)
     {
-        WaitForSingleObject(m_hCallDone.Get(), INFINITE);
+        m_callDone.Wait(INFINITE);
         return TakeAnswer();
     }
     // A message that was never posted, or whose owner has ended, is never
@@ -193,7 +192,7 @@ CallResult CTransformPS::GiveUpWaiting(bool bPosted)
 
 CallResult CTransformPS::TakeAnswer()
 {
-    // Written before the event was set; no other call can start meanwhile.
+    // Written before the signal was set; no other call can start meanwhile.
     const CallResult result = m_result;
     EndCall();
     return result;
@@ -273,7 +272,7 @@ void CTransformPS::OnCallMessage()
         CAutoLock lock(m_csPS);
         bWake = FinishCallLocked(result, &unbound);
     }
-    if (bWake) SetEvent(m_hCallDone.Get());
+    if (bWake) m_callDone.Set();
     Release();  // the message's reference
 }
 
@@ -291,7 +290,7 @@ void CTransformPS::LetGoOfLostCall()
         // A frame still waiting for the call is skipped.
         bWake = FinishCallLocked({ VDCALBK_ERR_DROP, FrameFate::OwnerEnded }, &unbound);
     }
-    if (bWake) SetEvent(m_hCallDone.Get());
+    if (bWake) m_callDone.Set();
     Release();  // the message's reference
 }
 

@@ -16,6 +16,7 @@
 #include "util/Handle.h"
 #include "util/LowAddressBlock.h"
 #include "util/ModuleLock.h"
+#include "util/WakeSignal.h"
 
 #include <mfobjects.h>
 #include <windows.h>
@@ -28,8 +29,9 @@ class CTransformPS
 {
 public:
     // The owning thread is the constructing thread; its hidden window is made
-    // here. hInstance is the module's handle (g_hModule).
-    explicit CTransformPS(HMODULE hInstance);
+    // here. hInstance is the module's handle (g_hModule). wake: how the frame's
+    // thread learns that its handed-over call has ended (tests choose the event).
+    explicit CTransformPS(HMODULE hInstance, WakeSignalKind wake = WakeSignalKind::Fastest);
 
     ULONG AddRef();
     // Returns the new count; the dispatcher is destroyed at 0.
@@ -66,7 +68,7 @@ public:
     void LetGoOfLostCall();
 
     // S_OK when a call can be handed to the owning thread; else why not (the
-    // window or the event could not be made). Without it only the calls on
+    // window or the wake-up's event could not be made). Without it only the calls on
     // the frame's own thread happen.
     HRESULT HandOffStatus() const { return m_hrHandOff; }
 
@@ -127,7 +129,7 @@ private:
     // count (moved into *pMessageModule). False when none is out.
     bool TakeMessageLocked(ModuleLock* pMessageModule);
     // Under m_csPS: the handed-over call has ended with result, or ends unrun.
-    // True when a frame still waits for it: the caller sets m_hCallDone once
+    // True when a frame still waits for it: the caller sets m_callDone once
     // unlocked. Else the dispatcher is idle again.
     bool FinishCallLocked(const CallResult& result, Unbound* pUnbound);
     // Under m_csPS: the dispatcher is idle again. After a Shutdown the
@@ -149,9 +151,9 @@ private:
     // Changed only while no call runs; read by the call that runs.
     ComPtr<IQxVUserCallback> m_pUserCallback;
     ComPtr<IQxVUserCallback2> m_pUserCallback2;
-    // Auto-reset; set when a handed-over call ends while its frame's thread
-    // still waits for it, and taken by that thread.
-    CHandle m_hCallDone;
+    // Set when a handed-over call ends while its frame's thread still waits
+    // for it, and taken by that thread.
+    CWakeSignal m_callDone;
     // Held only for short stretches, never across a call or a wait; taken
     // after the transform and callback locks. Guards the fields below it.
     CCritSec m_csPS;
