@@ -174,7 +174,7 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
     m_pInType = pmt;
     m_inFormat = format;
     m_frameCopy.SetLayout(format.cbRow, format.cbRow ? format.cbFrame / format.cbRow : 0);
-    LetGoOfWorkingFrame();  // sized for the previous type
+    LetGoOfStreamFrames();  // sized for the previous type
     ValidateTypePair();
     return S_OK;
 }
