@@ -52,7 +52,10 @@ need_mb=1000
 for lane in "${lanes[@]}"; do
   [ "$(lane_arch "$lane")" = x86 ] && need_mb=$((need_mb + 800)) || need_mb=$((need_mb + 1600))
 done
-reused_mb="$(du -smc "$ROOT/build" "$ROOT/build64" 2>/dev/null | awk 'END { print $1 + 0 }')"
+reused_mb=0
+for dir in "$ROOT/build" "$ROOT/build64"; do
+  [ -d "$dir" ] && reused_mb=$((reused_mb + $(du -sm "$dir" | cut -f1)))
+done
 short="$(qx_short_of_space "$ROOT" $((need_mb - reused_mb)))" || true
 if [ -n "$short" ]; then
   echo "test: $short for the builds and Wine prefixes of lanes ${lanes[*]}: free some space first" >&2
