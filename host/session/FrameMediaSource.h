@@ -7,9 +7,11 @@
 #include "ISampleProvider.h"
 #include "MediaEventGenerator.h"
 
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
-class CFrameMediaSource : public CMediaEventGenerator<IFrameStreamOwner>
+class CFrameMediaSource
+    : public ComUnknown<CMediaEventGenerator<IFrameStreamOwner>, IMFMediaSource, IMFMediaEventGenerator>
 {
 public:
     // A frame count for a provider that ends the stream itself (MakeSample
@@ -31,11 +33,6 @@ public:
     UINT32 FramesSent();
     DWORD UnaskedWaitMs();
 
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
     // IMFMediaSource
     STDMETHODIMP GetCharacteristics(DWORD* pdwCharacteristics) override;
     STDMETHODIMP CreatePresentationDescriptor(IMFPresentationDescriptor** ppPresentationDescriptor) override;
@@ -47,11 +44,10 @@ public:
 
 private:
     CFrameMediaSource() = default;
-    virtual ~CFrameMediaSource() = default;
+    ~CFrameMediaSource() override = default;
 
     HRESULT Initialize(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration);
 
-    LONG m_cRef = 1;
     ComPtr<IMFPresentationDescriptor> m_pDescriptor;
     ComPtr<CFrameMediaStream> m_pStream;
     bool m_bStreamAnnounced = false;

@@ -26,29 +26,6 @@ CFrameMediaStream::CFrameMediaStream(IFrameStreamOwner* pSource, IMFStreamDescri
 {
 }
 
-STDMETHODIMP CFrameMediaStream::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IMFMediaEventGenerator || riid == IID_IMFMediaStream)
-        *ppv = static_cast<IMFMediaStream*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CFrameMediaStream::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CFrameMediaStream::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 STDMETHODIMP CFrameMediaStream::GetMediaSource(IMFMediaSource** ppMediaSource)
 {
     if (!ppMediaSource) return E_POINTER;

@@ -6,12 +6,14 @@
 #include "ISampleProvider.h"
 #include "MediaEventGenerator.h"
 
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
 #include <deque>
 
 
-class CFrameMediaStream : public CMediaEventGenerator<IMFMediaStream>
+class CFrameMediaStream
+    : public ComUnknown<CMediaEventGenerator<IMFMediaStream>, IMFMediaStream, IMFMediaEventGenerator>
 {
 public:
     // One reference for the caller. frameDuration in 100 ns units.
@@ -40,11 +42,6 @@ public:
     // How long the session stood quiet before those frames, in all.
     DWORD UnaskedWaitMs();
 
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
     // IMFMediaStream
     STDMETHODIMP GetMediaSource(IMFMediaSource** ppMediaSource) override;
     STDMETHODIMP GetStreamDescriptor(IMFStreamDescriptor** ppStreamDescriptor) override;
@@ -53,7 +50,7 @@ public:
 private:
     CFrameMediaStream(IFrameStreamOwner* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
                       UINT32 frameCount, LONGLONG frameDuration);
-    virtual ~CFrameMediaStream() = default;
+    ~CFrameMediaStream() override = default;
 
     // Under the lock: the next frame, or the end of the stream after the
     // last one; E_PENDING when the provider is behind.
@@ -62,7 +59,6 @@ private:
     HRESULT DeliverQueued(bool* pbEnded);
     void NoteRequest();
 
-    LONG m_cRef = 1;
     // Cut at shutdown: the source holds the stream as well.
     ComPtr<IFrameStreamOwner> m_pSource;
     ComPtr<IMFStreamDescriptor> m_pDescriptor;

@@ -3,7 +3,7 @@
 // may hold them, and that an upstream which recycles its samples sees its own
 // sample held for as long as downstream holds it.
 #include "callback/CallbackFixture.h"
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 #include "support/TrackedSample.h"
 
 #include <cstring>
@@ -251,7 +251,7 @@ namespace
 // An upstream's allocator: hears when a tracked sample is let go by all. The
 // platform calls it on a work queue thread and lets go of it there, after the
 // call: it lives on the heap, never on the test's stack.
-class ReturnedSamples : public TestComObject<IMFAsyncCallback>
+class ReturnedSamples : public ComUnknown<IMFAsyncCallback>
 {
 public:
     ReturnedSamples() : m_hReturned(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
