@@ -18,6 +18,6 @@ const DWORD kStallMs = 250;
 // The session's idle work with the host's own source: answers the requests
 // the provider was behind on, and gives the next frame unasked only to a
 // session that stopped asking with nothing left on the way: every frame sent
-// came out of the transform (or was withheld), and all it handed on reached
-// the sink.
+// came out of the transform (or was withheld), and the sink's callback has
+// returned for all it handed on. The quiet counts from then.
 void KeepFramesGoing(CFrameMediaSource* pSource, CTransformTap* pTap, CSampleGrabberCallback* pGrabber);
