@@ -248,7 +248,9 @@ TEST_F(CallbackTest, WithoutACallbackTheInputSampleItselfGoesOut)
 
 namespace
 {
-// An upstream's allocator: hears when a tracked sample is let go by all.
+// An upstream's allocator: hears when a tracked sample is let go by all. The
+// platform calls it on a work queue thread and lets go of it there, after the
+// call: it lives on the heap, never on the test's stack.
 class ReturnedSamples : public TestComObject<IMFAsyncCallback>
 {
 public:
@@ -261,9 +263,6 @@ public:
         return S_OK;
     }
     bool WaitReturned(DWORD dwMs) { return WaitForSingleObject(m_hReturned, dwMs) == WAIT_OBJECT_0; }
-
-protected:
-    void OnFinalRelease() override {}
 
 private:
     HANDLE m_hReturned;
@@ -281,15 +280,16 @@ TEST_F(CallbackTest, ARecyclingUpstreamSeesItsSampleHeldUntilDownstreamLetsGo)
     ComPtr<IMFMediaBuffer> pBuffer;
     ASSERT_EQ(S_OK, MakeSample(PatternBytes(kFrameBytes, 3))->GetBufferByIndex(0, pBuffer.put()));
     ASSERT_EQ(S_OK, pInput->AddBuffer(pBuffer.Get()));
-    ReturnedSamples allocator;
-    ASSERT_EQ(S_OK, pTracked->SetAllocator(&allocator, nullptr));
+    ComPtr<ReturnedSamples> pAllocator;
+    pAllocator.Attach(new ReturnedSamples);
+    ASSERT_EQ(S_OK, pTracked->SetAllocator(pAllocator.Get(), nullptr));
     pTracked.Reset();
 
     ComPtr<IMFSample> pOut;
     ASSERT_EQ(S_OK, RunProvided(m_pTransform.Get(), pInput.Get(), pOut));
     pInput.Reset();
-    EXPECT_FALSE(allocator.WaitReturned(200)) << "upstream got its sample back while downstream held it";
+    EXPECT_FALSE(pAllocator->WaitReturned(200)) << "upstream got its sample back while downstream held it";
     EXPECT_EQ(PatternBytes(kFrameBytes, 3), SampleBytes(pOut.Get()));
     pOut.Reset();
-    EXPECT_TRUE(allocator.WaitReturned(5000)) << "upstream never got its sample back";
+    EXPECT_TRUE(pAllocator->WaitReturned(5000)) << "upstream never got its sample back";
 }
