@@ -156,6 +156,17 @@ bool CFrameMediaSource::NudgeIfStalled(DWORD minQuietMs)
     return pStream->NudgeIfStalled(minQuietMs);
 }
 
+void CFrameMediaSource::NoteBusy()
+{
+    ComPtr<CFrameMediaStream> pStream;
+    {
+        CAutoLock lock(m_cs);
+        if (FAILED(CheckOpen())) return;
+        pStream = m_pStream;
+    }
+    pStream->NoteBusy();
+}
+
 UINT32 CFrameMediaSource::FramesSent()
 {
     ComPtr<CFrameMediaStream> pStream;

@@ -25,9 +25,10 @@ public:
     // The stream tells the source that its last frame went out.
     void OnStreamEnded() override;
 
-    // See CFrameMediaStream::DeliverPending and NudgeIfStalled; from any thread.
+    // See CFrameMediaStream::DeliverPending, NudgeIfStalled and NoteBusy; from any thread.
     bool DeliverPending();
     bool NudgeIfStalled(DWORD minQuietMs);
+    void NoteBusy();
     UINT32 UnaskedFrames();
     // Frames the stream sent so far; 0 once shut down.
     UINT32 FramesSent();

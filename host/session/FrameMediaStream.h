@@ -34,8 +34,12 @@ public:
     // A session that stops asking for frames although the stream has not
     // ended (Wine's, after the transform withheld a frame) gets the next frame
     // unasked once it has been quiet for minQuietMs and for twice the longest
-    // gap between two requests so far. True when a frame (or the end) went out.
+    // gap between two requests so far. Quiet counts from the last answer to a
+    // request, or from the last NoteBusy. True when a frame (or the end) went out.
     bool NudgeIfStalled(DWORD minQuietMs);
+    // A frame is still on its way through the pipeline: the session is busy,
+    // not quiet.
+    void NoteBusy();
     UINT32 UnaskedFrames();
     // Frames sent so far, asked or not.
     UINT32 FramesSent();
@@ -70,7 +74,8 @@ private:
     bool m_bStarted = false;
     bool m_bEnded = false;
     bool m_bAnyRequest = false;
-    DWORD m_lastRequestTick = 0;
+    // The last request, answer or NoteBusy: the session's quiet counts from here.
+    DWORD m_quietSince = 0;
     DWORD m_longestGapMs = 0;
     UINT32 m_unasked = 0;
     DWORD m_unaskedWaitMs = 0;

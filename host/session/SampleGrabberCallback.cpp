@@ -38,8 +38,9 @@ STDMETHODIMP CSampleGrabberCallback::OnProcessSampleEx(REFGUID, DWORD, LONGLONG 
 HRESULT CSampleGrabberCallback::Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
                                         DWORD cbData)
 {
-    InterlockedIncrement(&m_delivered);
     HRESULT hr = pData ? m_pHandler->OnGrabbedSample(time, duration, bDiscontinuity, pData, cbData) : E_POINTER;
     if (FAILED(hr) && SUCCEEDED(m_hrFirstFailure)) m_hrFirstFailure = hr;
+    // Counted once the handler is done: until then the session is busy at the sink.
+    InterlockedIncrement(&m_delivered);
     return S_OK;
 }

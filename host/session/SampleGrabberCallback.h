@@ -17,7 +17,8 @@ public:
 
     // The first failure of the handler; the sink does not report it.
     HRESULT FirstFailure() const { return m_hrFirstFailure; }
-    // Frames that reached the sink so far, from any thread: a session's progress.
+    // Frames the sink is done with so far (the handler returned), from any
+    // thread: a session's progress.
     UINT32 Delivered() const { return static_cast<UINT32>(m_delivered); }
 
     // IMFClockStateSink
