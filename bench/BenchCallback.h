@@ -3,13 +3,13 @@
 // repeating script (keep, drop or repeat), and optionally reads every row of
 // the frame first, as a callback that analyses the picture does.
 
-#include "BenchComObject.h"
+#include "com/ComUnknown.h"
 #include "QxFVCallback.h"
 
 #include <vector>
 #include <windows.h>
 
-class BenchCallback : public BenchComObject<IQxVUserCallback>
+class BenchCallback : public ComUnknown<IQxVUserCallback>
 {
 public:
     BenchCallback(std::vector<HRESULT> answers, bool bReadFrame)

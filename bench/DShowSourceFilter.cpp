@@ -1,6 +1,6 @@
 #include "DShowSourceFilter.h"
 
-#include "BenchComObject.h"
+#include "com/ComUnknown.h"
 
 #include <cstring>
 #include <new>
@@ -8,7 +8,7 @@
 namespace
 {
 // Enumerates the filter's single pin.
-class SinglePinEnum : public BenchComObject<IEnumPins>
+class SinglePinEnum : public ComUnknown<IEnumPins>
 {
 public:
     SinglePinEnum(IPin* pPin, ULONG nPosition) : m_pPin(pPin), m_nPosition(nPosition) {}
@@ -56,26 +56,6 @@ const CLSID CLSID_BenchSource = { 0x6b1d3a52, 0x2f0e, 0x4c7b, { 0x9a, 0x39, 0x51
 DShowSourceFilter* DShowSourceFilter::Create()
 {
     return new (std::nothrow) DShowSourceFilter();
-}
-
-STDMETHODIMP DShowSourceFilter::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IPersist && riid != IID_IMediaFilter && riid != IID_IBaseFilter)
-        return E_NOINTERFACE;
-    *ppv = static_cast<IBaseFilter*>(this);
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) DShowSourceFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-
-STDMETHODIMP_(ULONG) DShowSourceFilter::Release()
-{
-    const LONG cRef = InterlockedDecrement(&m_cRef);
-    if (cRef == 0) delete this;
-    return static_cast<ULONG>(cRef);
 }
 
 STDMETHODIMP DShowSourceFilter::GetClassID(CLSID* pClassID)

@@ -3,21 +3,17 @@
 // own; frames are pushed by whoever calls Deliver, on that thread.
 
 #include "DShowSourcePin.h"
+#include "com/ComUnknown.h"
 
 #include <dshow.h>
 
-class DShowSourceFilter : public IBaseFilter
+class DShowSourceFilter : public ComUnknown<IBaseFilter, IBaseFilter, IMediaFilter, IPersist>
 {
 public:
     // One reference for the caller.
     static DShowSourceFilter* Create();
 
     DShowSourcePin* Pin() { return &m_pin; }
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IPersist
     STDMETHODIMP GetClassID(CLSID* pClassID) override;
@@ -39,9 +35,8 @@ public:
 
 private:
     DShowSourceFilter() : m_pin(this) {}
-    virtual ~DShowSourceFilter() = default;
+    ~DShowSourceFilter() override = default;
 
-    volatile LONG m_cRef = 1;
     FILTER_STATE m_state = State_Stopped;
     IFilterGraph* m_pGraph = nullptr;  // the graph holds the filter, not the reverse
     ComPtr<IReferenceClock> m_pClock;

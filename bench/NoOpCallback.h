@@ -1,12 +1,12 @@
 #pragma once
 // An application callback that answers VDCALBK_ERR_OK and does nothing else.
 
-#include "BenchComObject.h"
+#include "com/ComUnknown.h"
 #include "QxFVCallback.h"
 
 #include <windows.h>
 
-class NoOpCallback : public BenchComObject<IQxVUserCallback>
+class NoOpCallback : public ComUnknown<IQxVUserCallback>
 {
 public:
     STDMETHODIMP ReceiveProc(LONG, LONG, LONG, LONG, LONG, LONG) override { return S_OK; }

@@ -5,13 +5,13 @@
 // second frame put the kept copy back into the sample (repeat).
 
 #include "BenchCallback.h"
-#include "BenchComObject.h"
+#include "com/ComUnknown.h"
 
 #include <cstring>
 #include <qedit.h>
 #include <vector>
 
-class PeerGrabberCallback : public BenchComObject<ISampleGrabberCB>
+class PeerGrabberCallback : public ComUnknown<ISampleGrabberCB>
 {
 public:
     enum Job { Keep, ReadAndKeep, RepeatEverySecond };

@@ -19,32 +19,6 @@ CHostCallback::CHostCallback(const Settings& settings) : m_settings(settings)
     m_settings.palette.Nearest(0, 0, 0);
 }
 
-STDMETHODIMP CHostCallback::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IQxVUserCallback2)
-        *ppv = static_cast<IQxVUserCallback2*>(this);
-    // The 32-bit form carries the whole address only where addresses are 32 bits.
-    else if (riid == IID_IQxVUserCallback && sizeof(void*) == 4)
-        *ppv = static_cast<IQxVUserCallback*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CHostCallback::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CHostCallback::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 STDMETHODIMP CHostCallback::ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
                                         LONG bTopDown)
 {

@@ -6,12 +6,13 @@
 #include "picture/DibPalette.h"
 
 #include "QxFVCallback.h"
+#include "com/ComUnknown.h"
 
 #include <windows.h>
 
 #include <vector>
 
-class CHostCallback : public IQxVUserCallback, public IQxVUserCallback2
+class CHostCallback : public ComUnknownOf<IQxVUserCallback2, IQxVUserCallback>
 {
 public:
     struct Settings
@@ -44,13 +45,6 @@ public:
     const Counts& GetCounts() const { return m_counts; }
     // What each call answered, in call order.
     const std::vector<LONG>& Answers() const { return m_answers; }
-    // Only for the leak check at the end: the count when nobody else holds one.
-    LONG RefCount() const { return m_cRef; }
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IQxVUserCallback: the frame's address as a 32-bit integer.
     STDMETHODIMP ReceiveProc(LONG pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize,
@@ -61,12 +55,14 @@ public:
 
 private:
     explicit CHostCallback(const Settings& settings);
-    virtual ~CHostCallback() = default;
+    ~CHostCallback() override = default;
+
+    // The 32-bit form carries the whole address only where addresses are 32 bits.
+    bool Offers(REFIID riid) const override { return riid != IID_IQxVUserCallback || sizeof(void*) == 4; }
 
     HRESULT OnFrame(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
     HRESULT Answer(BYTE* pData, LONG lWidth, LONG lHeight, LONG lBitCount, LONG lSize, LONG bTopDown);
 
-    LONG m_cRef = 1;
     Settings m_settings;
     DWORD m_expectedThreadId = 0;
     // The transform makes one call at a time; the main thread reads after the stream.

@@ -101,7 +101,7 @@ void PumpPending()
 
 void CheckCallbackReleased(const CHostCallback& callback)
 {
-    if (callback.RefCount() != 1)
-        ReportMessage("warning: the transform still holds " + std::to_string(callback.RefCount() - 1)
+    if (callback.References() != 1)
+        ReportMessage("warning: the transform still holds " + std::to_string(callback.References() - 1)
                       + " references to the callback object after it was removed and released");
 }

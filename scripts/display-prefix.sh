@@ -15,7 +15,8 @@ if [ "${1:-}" = "--fresh" ]; then
 fi
 [ -f "$WINEPREFIX/.display" ] && exit 0
 
-bash "$(dirname "$0")/wine-prefix.sh"
+# The copy is made of the headless prefix, which is made first if it is missing.
+WINEPREFIX="$HEADLESS" bash "$(dirname "$0")/wine-prefix.sh"
 qx_copy_prefix "$HEADLESS" "$WINEPREFIX"
 rm -f "$WINEPREFIX/.headless"
 qx_wine_step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f

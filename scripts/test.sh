@@ -43,6 +43,24 @@ trap 'end_run_processes "left at the end of the run" >&2' EXIT
 end_run_processes "left by an earlier run"
 
 bash "$ROOT/scripts/setup.sh"
+
+# Wine says only "could not load kernel32.dll" when the disk fills while it
+# makes a prefix: a run without room for its builds and prefixes (what an
+# earlier run left in them is made anew) stops before it starts.
+source "$ROOT/scripts/lib/disk-space.sh"
+need_mb=1000
+for lane in "${lanes[@]}"; do
+  [ "$(lane_arch "$lane")" = x86 ] && need_mb=$((need_mb + 800)) || need_mb=$((need_mb + 1600))
+done
+reused_mb=0
+for dir in "$ROOT/build" "$ROOT/build64"; do
+  [ -d "$dir" ] && reused_mb=$((reused_mb + $(du -sm "$dir" | cut -f1)))
+done
+short="$(qx_short_of_space "$ROOT" $((need_mb - reused_mb)))" || true
+if [ -n "$short" ]; then
+  echo "test: $short for the builds and Wine prefixes of lanes ${lanes[*]}: free some space first" >&2
+  exit 1
+fi
 archs=()
 for lane in "${lanes[@]}"; do
   [[ " ${archs[*]-} " == *" $(lane_arch "$lane") "* ]] || archs+=("$(lane_arch "$lane")")

@@ -16,5 +16,7 @@ void RunHostLayouts(BenchOwnerThread& owner);
 void RunColdFixedCost(BenchOwnerThread& owner);
 // The frame without a callback against the same platform calls by hand.
 void RunPlatformShare();
+// What provided samples keep in memory as downstream holds more or fewer.
+void RunPoolMemory();
 // Every mode of one size against its floor, and the peer if given.
 void RunModeRows(const FrameSize& size, BenchOwnerThread& owner, CFramePathPeer* pPeer);

@@ -1,49 +1,23 @@
 #pragma once
-// IUnknown for the module's objects: QueryInterface over a table of the
-// interfaces the object answers, an interlocked reference count that starts
-// at 1 and deletes the object at 0, and one module count for the object's
-// whole life. The count comes first among the bases, so it goes only after
-// every part of the object has been destroyed.
+// The module's objects: IUnknown (ComUnknown) and one module count for the
+// object's whole life. The count comes first among the bases, so it goes only
+// after every part of the object has been destroyed.
 
-#include "com/InterfaceTable.h"
+#include "com/ComUnknown.h"
 #include "mf/BaseObject.h"
 
-#include <cassert>
 #include <utility>
 
-// Base: the interface the object implements, or the class that carries its
-// interfaces (constructed with the arguments given to ComObject). Identity,
-// Others: the table of QueryInterface, by default Base alone.
+// The arguments as for ComUnknown.
 template <class Base, class Identity = Base, class... Others>
-class ComObject : private MediaFoundationSamples::BaseObject, public Base
+class ComObject : private MediaFoundationSamples::BaseObject, public ComUnknown<Base, Identity, Others...>
 {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        return InterfaceTable<Identity, Others...>::Query(this, riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refCount)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG count = InterlockedDecrement(&m_refCount);
-        // More releases than references: a caller's error.
-        assert("m_refCount >= 0" && count >= 0);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
-    ComObject(const ComObject&) = delete;
-    ComObject& operator=(const ComObject&) = delete;
-
 protected:
     template <class... Args>
-    explicit ComObject(Args&&... args) : Base(std::forward<Args>(args)...)
+    explicit ComObject(Args&&... args) : ComUnknown<Base, Identity, Others...>(std::forward<Args>(args)...)
     {
     }
     ~ComObject() override = default;
-
-private:
-    volatile LONG m_refCount = 1;
 };
 
 // A new object with its construction reference (E_OUTOFMEMORY when there is

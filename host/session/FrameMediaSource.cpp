@@ -49,29 +49,6 @@ HRESULT CFrameMediaSource::Initialize(IMFMediaType* pType, ISampleProvider* pPro
     return S_OK;
 }
 
-STDMETHODIMP CFrameMediaSource::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IMFMediaEventGenerator || riid == IID_IMFMediaSource)
-        *ppv = static_cast<IMFMediaSource*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CFrameMediaSource::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CFrameMediaSource::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 STDMETHODIMP CFrameMediaSource::GetCharacteristics(DWORD* pdwCharacteristics)
 {
     if (!pdwCharacteristics) return E_POINTER;
@@ -177,6 +154,17 @@ bool CFrameMediaSource::NudgeIfStalled(DWORD minQuietMs)
     }
     // Outside the source's lock: the stream may call OnStreamEnded.
     return pStream->NudgeIfStalled(minQuietMs);
+}
+
+void CFrameMediaSource::NoteBusy()
+{
+    ComPtr<CFrameMediaStream> pStream;
+    {
+        CAutoLock lock(m_cs);
+        if (FAILED(CheckOpen())) return;
+        pStream = m_pStream;
+    }
+    pStream->NoteBusy();
 }
 
 UINT32 CFrameMediaSource::FramesSent()

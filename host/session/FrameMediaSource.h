@@ -7,9 +7,11 @@
 #include "ISampleProvider.h"
 #include "MediaEventGenerator.h"
 
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
-class CFrameMediaSource : public CMediaEventGenerator<IFrameStreamOwner>
+class CFrameMediaSource
+    : public ComUnknown<CMediaEventGenerator<IFrameStreamOwner>, IMFMediaSource, IMFMediaEventGenerator>
 {
 public:
     // A frame count for a provider that ends the stream itself (MakeSample
@@ -23,18 +25,14 @@ public:
     // The stream tells the source that its last frame went out.
     void OnStreamEnded() override;
 
-    // See CFrameMediaStream::DeliverPending and NudgeIfStalled; from any thread.
+    // See CFrameMediaStream::DeliverPending, NudgeIfStalled and NoteBusy; from any thread.
     bool DeliverPending();
     bool NudgeIfStalled(DWORD minQuietMs);
+    void NoteBusy();
     UINT32 UnaskedFrames();
     // Frames the stream sent so far; 0 once shut down.
     UINT32 FramesSent();
     DWORD UnaskedWaitMs();
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IMFMediaSource
     STDMETHODIMP GetCharacteristics(DWORD* pdwCharacteristics) override;
@@ -47,11 +45,10 @@ public:
 
 private:
     CFrameMediaSource() = default;
-    virtual ~CFrameMediaSource() = default;
+    ~CFrameMediaSource() override = default;
 
     HRESULT Initialize(IMFMediaType* pType, ISampleProvider* pProvider, UINT32 frameCount, LONGLONG frameDuration);
 
-    LONG m_cRef = 1;
     ComPtr<IMFPresentationDescriptor> m_pDescriptor;
     ComPtr<CFrameMediaStream> m_pStream;
     bool m_bStreamAnnounced = false;

@@ -26,29 +26,6 @@ CFrameMediaStream::CFrameMediaStream(IFrameStreamOwner* pSource, IMFStreamDescri
 {
 }
 
-STDMETHODIMP CFrameMediaStream::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IMFMediaEventGenerator || riid == IID_IMFMediaStream)
-        *ppv = static_cast<IMFMediaStream*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CFrameMediaStream::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CFrameMediaStream::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 STDMETHODIMP CFrameMediaStream::GetMediaSource(IMFMediaSource** ppMediaSource)
 {
     if (!ppMediaSource) return E_POINTER;
@@ -84,6 +61,8 @@ STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
         NoteRequest();
         m_pending.push_back(ComPtr<IUnknown>(pToken));
         if (FAILED(hr = DeliverQueued(&bEnded))) return hr;
+        // Making a large frame takes a while: the quiet counts from the answer.
+        m_quietSince = GetTickCount();
         if (bEnded) pSourceToTell = m_pSource;
     }
     // Outside the stream's lock: the source takes its own.
@@ -94,9 +73,9 @@ STDMETHODIMP CFrameMediaStream::RequestSample(IUnknown* pToken)
 void CFrameMediaStream::NoteRequest()
 {
     const DWORD now = GetTickCount();
-    if (m_bAnyRequest && now - m_lastRequestTick > m_longestGapMs) m_longestGapMs = now - m_lastRequestTick;
+    if (m_bAnyRequest && now - m_quietSince > m_longestGapMs) m_longestGapMs = now - m_quietSince;
     m_bAnyRequest = true;
-    m_lastRequestTick = now;
+    m_quietSince = now;
 }
 
 HRESULT CFrameMediaStream::DeliverQueued(bool* pbEnded)
@@ -154,7 +133,7 @@ bool CFrameMediaStream::DeliverPending()
         if (FAILED(DeliverQueued(&bEnded))) return false;
         if (m_pending.size() == before && !m_bEnded) return false;
         // The session's quiet counts from the answer, not from the request.
-        m_lastRequestTick = GetTickCount();
+        m_quietSince = GetTickCount();
         if (bEnded) pSourceToTell = m_pSource;
     }
     if (pSourceToTell) pSourceToTell->OnStreamEnded();
@@ -170,17 +149,23 @@ bool CFrameMediaStream::NudgeIfStalled(DWORD minQuietMs)
         // Requests still waiting for the provider are no stall of the session's.
         if (m_bShutdown || !m_bStarted || m_bEnded || !m_bAnyRequest || !m_pending.empty()) return false;
         // Quiet for much longer than the pipeline ever took between two requests.
-        const DWORD quietMs = GetTickCount() - m_lastRequestTick;
+        const DWORD quietMs = GetTickCount() - m_quietSince;
         if (quietMs < minQuietMs || quietMs < 2 * m_longestGapMs) return false;
-        m_lastRequestTick = GetTickCount();
         ++m_unasked;
         m_unaskedWaitMs += quietMs;
         m_pending.push_back(ComPtr<IUnknown>());
         if (FAILED(DeliverQueued(&bEnded))) return false;
+        m_quietSince = GetTickCount();
         if (bEnded) pSourceToTell = m_pSource;
     }
     if (pSourceToTell) pSourceToTell->OnStreamEnded();
     return true;
+}
+
+void CFrameMediaStream::NoteBusy()
+{
+    CAutoLock lock(m_cs);
+    m_quietSince = GetTickCount();
 }
 
 UINT32 CFrameMediaStream::FramesSent()
@@ -217,7 +202,7 @@ HRESULT CFrameMediaStream::OnStart(const PROPVARIANT& startPosition)
         startTime = startPosition.hVal.QuadPart;
     }
     m_bStarted = true;
-    m_lastRequestTick = GetTickCount();
+    m_quietSince = GetTickCount();
     PROPVARIANT time;
     PropVariantInit(&time);
     time.vt = VT_I8;

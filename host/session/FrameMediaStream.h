@@ -6,12 +6,14 @@
 #include "ISampleProvider.h"
 #include "MediaEventGenerator.h"
 
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
 #include <deque>
 
 
-class CFrameMediaStream : public CMediaEventGenerator<IMFMediaStream>
+class CFrameMediaStream
+    : public ComUnknown<CMediaEventGenerator<IMFMediaStream>, IMFMediaStream, IMFMediaEventGenerator>
 {
 public:
     // One reference for the caller. frameDuration in 100 ns units.
@@ -32,18 +34,17 @@ public:
     // A session that stops asking for frames although the stream has not
     // ended (Wine's, after the transform withheld a frame) gets the next frame
     // unasked once it has been quiet for minQuietMs and for twice the longest
-    // gap between two requests so far. True when a frame (or the end) went out.
+    // gap between two requests so far. Quiet counts from the last answer to a
+    // request, or from the last NoteBusy. True when a frame (or the end) went out.
     bool NudgeIfStalled(DWORD minQuietMs);
+    // A frame is still on its way through the pipeline: the session is busy,
+    // not quiet.
+    void NoteBusy();
     UINT32 UnaskedFrames();
     // Frames sent so far, asked or not.
     UINT32 FramesSent();
     // How long the session stood quiet before those frames, in all.
     DWORD UnaskedWaitMs();
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IMFMediaStream
     STDMETHODIMP GetMediaSource(IMFMediaSource** ppMediaSource) override;
@@ -53,7 +54,7 @@ public:
 private:
     CFrameMediaStream(IFrameStreamOwner* pSource, IMFStreamDescriptor* pDescriptor, ISampleProvider* pProvider,
                       UINT32 frameCount, LONGLONG frameDuration);
-    virtual ~CFrameMediaStream() = default;
+    ~CFrameMediaStream() override = default;
 
     // Under the lock: the next frame, or the end of the stream after the
     // last one; E_PENDING when the provider is behind.
@@ -62,7 +63,6 @@ private:
     HRESULT DeliverQueued(bool* pbEnded);
     void NoteRequest();
 
-    LONG m_cRef = 1;
     // Cut at shutdown: the source holds the stream as well.
     ComPtr<IFrameStreamOwner> m_pSource;
     ComPtr<IMFStreamDescriptor> m_pDescriptor;
@@ -74,7 +74,8 @@ private:
     bool m_bStarted = false;
     bool m_bEnded = false;
     bool m_bAnyRequest = false;
-    DWORD m_lastRequestTick = 0;
+    // The last request, answer or NoteBusy: the session's quiet counts from here.
+    DWORD m_quietSince = 0;
     DWORD m_longestGapMs = 0;
     UINT32 m_unasked = 0;
     DWORD m_unaskedWaitMs = 0;

@@ -12,30 +12,6 @@ HRESULT CSampleGrabberCallback::Create(IGrabbedSampleHandler* pHandler, CSampleG
     return *ppCallback ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP CSampleGrabberCallback::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IMFClockStateSink || riid == IID_IMFSampleGrabberSinkCallback
-        || riid == __uuidof(IMFSampleGrabberSinkCallback2))
-        *ppv = static_cast<IMFSampleGrabberSinkCallback2*>(this);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CSampleGrabberCallback::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CSampleGrabberCallback::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 STDMETHODIMP CSampleGrabberCallback::OnClockStart(MFTIME, LONGLONG) { return S_OK; }
 STDMETHODIMP CSampleGrabberCallback::OnClockStop(MFTIME) { return S_OK; }
 STDMETHODIMP CSampleGrabberCallback::OnClockPause(MFTIME) { return S_OK; }
@@ -62,8 +38,9 @@ STDMETHODIMP CSampleGrabberCallback::OnProcessSampleEx(REFGUID, DWORD, LONGLONG 
 HRESULT CSampleGrabberCallback::Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
                                         DWORD cbData)
 {
-    InterlockedIncrement(&m_delivered);
     HRESULT hr = pData ? m_pHandler->OnGrabbedSample(time, duration, bDiscontinuity, pData, cbData) : E_POINTER;
     if (FAILED(hr) && SUCCEEDED(m_hrFirstFailure)) m_hrFirstFailure = hr;
+    // Counted once the handler is done: until then the session is busy at the sink.
+    InterlockedIncrement(&m_delivered);
     return S_OK;
 }

@@ -6,7 +6,10 @@
 #include "IGrabbedSampleHandler.h"
 #include "SampleGrabberCallback2.h"
 
-class CSampleGrabberCallback : public IMFSampleGrabberSinkCallback2
+#include "com/ComUnknown.h"
+
+class CSampleGrabberCallback : public ComUnknown<IMFSampleGrabberSinkCallback2, IMFSampleGrabberSinkCallback2,
+                                                 IMFSampleGrabberSinkCallback, IMFClockStateSink>
 {
 public:
     // The handler must outlive the sink. One reference for the caller.
@@ -14,13 +17,9 @@ public:
 
     // The first failure of the handler; the sink does not report it.
     HRESULT FirstFailure() const { return m_hrFirstFailure; }
-    // Frames that reached the sink so far, from any thread: a session's progress.
+    // Frames the sink is done with so far (the handler returned), from any
+    // thread: a session's progress.
     UINT32 Delivered() const { return static_cast<UINT32>(m_delivered); }
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IMFClockStateSink
     STDMETHODIMP OnClockStart(MFTIME hnsSystemTime, LONGLONG llClockStartOffset) override;
@@ -42,11 +41,10 @@ public:
 
 private:
     explicit CSampleGrabberCallback(IGrabbedSampleHandler* pHandler) : m_pHandler(pHandler) {}
-    virtual ~CSampleGrabberCallback() = default;
+    ~CSampleGrabberCallback() override = default;
 
     HRESULT Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData, DWORD cbData);
 
-    LONG m_cRef = 1;
     IGrabbedSampleHandler* m_pHandler;
     HRESULT m_hrFirstFailure = S_OK;
     volatile LONG m_delivered = 0;

@@ -55,16 +55,6 @@ HRESULT MakeSink(IMFMediaType* pType, IMFSampleGrabberSinkCallback* pCallback, I
     return S_OK;
 }
 
-void KeepFramesGoing(CFrameMediaSource* pSource, CTransformTap* pTap, CSampleGrabberCallback* pGrabber)
-{
-    if (pSource->DeliverPending()) return;
-    const CTransformTap::Counts transform = pTap->GetCounts();
-    const bool bEmpty = pSource->FramesSent() == transform.accepted
-                        && transform.accepted == transform.handedOn + transform.withheld + transform.failed
-                        && pGrabber->Delivered() >= transform.handedOn;
-    if (bEmpty) pSource->NudgeIfStalled(kStallMs);
-}
-
 HRESULT RunSessionJob(SessionJob* pJob)
 {
     HANDLE hThread = CreateThread(nullptr, 0, SessionThread, pJob, 0, nullptr);

@@ -11,28 +11,17 @@
 #include "TransformTap.h"
 #include "FrameMediaSource.h"
 #include "SampleGrabberCallback.h"
+#include "StalledSession.h"
 
 #include <windows.h>
 #include <mfidl.h>
 
 #include <functional>
 
-// A session quiet for this long, with frames left, is given the next one
-// unasked by the host's own source.
-const DWORD kStallMs = 250;
-
 // What the sink asks for: pSourceType, in the other row order with bFlip.
 HRESULT MakeSinkType(IMFMediaType* pSourceType, bool bFlip, IMFMediaType** ppType);
 // The sample grabber sink for frames of pType.
 HRESULT MakeSink(IMFMediaType* pType, IMFSampleGrabberSinkCallback* pCallback, IMFActivate** ppSink);
-
-// The session's idle work with the host's own source: answers the requests
-// the provider was behind on, and gives the next frame unasked only to a
-// session that stopped asking with nothing left on the way: every frame sent
-// came out of the transform (or was withheld), and all it handed on reached
-// the sink. A slow pipeline (4K frames) is no stall: a frame sent unasked
-// then is one too many, and Wine 8's session loses one.
-void KeepFramesGoing(CFrameMediaSource* pSource, CTransformTap* pTap, CSampleGrabberCallback* pGrabber);
 
 struct SessionJob
 {

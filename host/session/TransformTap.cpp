@@ -13,30 +13,6 @@ HRESULT CTransformTap::Create(IMFTransform* pInner, CInputTimeline* pTimeline, C
     return *ppTap ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP CTransformTap::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    // Only what a topology asks of a synchronous transform: nothing else of
-    // the transform's is handed out under another identity.
-    if (riid != IID_IUnknown && riid != IID_IMFTransform) return E_NOINTERFACE;
-    *ppv = static_cast<IMFTransform*>(this);
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CTransformTap::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
-}
-
-STDMETHODIMP_(ULONG) CTransformTap::Release()
-{
-    LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
-    return static_cast<ULONG>(count);
-}
-
 STDMETHODIMP CTransformTap::GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum,
                                             DWORD* pdwOutputMinimum, DWORD* pdwOutputMaximum)
 {

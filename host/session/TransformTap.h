@@ -8,11 +8,14 @@
 
 #include "InputTimeline.h"
 
+#include "com/ComUnknown.h"
 #include "util/CriticalSection.h"
 
 #include <mftransform.h>
 
-class CTransformTap : public IMFTransform
+// Only what a topology asks of a synchronous transform: nothing else of the
+// transform's is handed out under another identity.
+class CTransformTap : public ComUnknown<IMFTransform>
 {
 public:
     // pTimeline must outlive the tap. One reference for the caller.
@@ -33,11 +36,6 @@ public:
     };
     Counts GetCounts();
     UINT32 Accepted() { return GetCounts().accepted; }
-
-    // IUnknown
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IMFTransform
     STDMETHODIMP GetStreamLimits(DWORD* pdwInputMinimum, DWORD* pdwInputMaximum, DWORD* pdwOutputMinimum,
@@ -72,9 +70,8 @@ private:
     {
         m_pInner->AddRef();
     }
-    virtual ~CTransformTap() { m_pInner->Release(); }
+    ~CTransformTap() override { m_pInner->Release(); }
 
-    LONG m_cRef = 1;
     IMFTransform* const m_pInner;
     CInputTimeline* const m_pTimeline;
     CCritSec m_cs;

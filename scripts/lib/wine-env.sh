@@ -33,18 +33,21 @@ QX_KEEP_STATUS=(start /wait /b /unix)
 # No Mono or Gecko install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 source "$QX_ROOT/scripts/lib/wine10-env.sh"
+source "$QX_ROOT/scripts/lib/disk-space.sh"
 
 # Runs one step of making a prefix with its chatter kept back; a step that
 # fails says which it was, with what Wine printed, and returns its status.
 # The chatter goes to a file: a server that the step starts keeps its output
 # open long after the step has ended.
 qx_wine_step() {
-  local out status=0
+  local out short status=0
   out="$(mktemp)"
   "$@" >"$out" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "wine prefix $WINEPREFIX: '$*' failed with status $status" >&2
     tail -20 "$out" >&2
+    short="$(qx_short_of_space "$WINEPREFIX" 500)"
+    [ -z "$short" ] || echo "wine prefix $WINEPREFIX: $short: Wine cannot make a prefix on a full disk" >&2
   fi
   rm -f "$out"
   return "$status"

@@ -3,11 +3,11 @@
 // activate it in, and a page site that counts its references.
 
 #include "QxFVCallback.h"
+#include "com/ComUnknown.h"
 #include "support/ComponentDll.h"
 #include "util/ComPtr.h"
 
 #include <gtest/gtest.h>
-#include "support/TestComObject.h"
 
 #include <ocidl.h>
 #include <string>
@@ -15,7 +15,7 @@
 HRESULT CreateAboutPage(IUnknown* pOuter, REFIID riid, void** ppv);
 ComPtr<IPropertyPage> CreateAboutPage();
 
-class TestPageSite : public TestComObject<IPropertyPageSite>
+class TestPageSite : public ComUnknown<IPropertyPageSite>
 {
 public:
     HRESULT STDMETHODCALLTYPE OnStatusChange(DWORD) override { return S_OK; }

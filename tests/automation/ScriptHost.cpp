@@ -1,6 +1,6 @@
 #include "automation/ScriptHost.h"
 
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 
 #include <initguid.h>
 #include <map>
@@ -16,7 +16,7 @@ DEFINE_GUID(IID_ScriptParse32, 0xbb1a2ae2, 0xa4f9, 0x11cf, 0x8f, 0x20, 0x00, 0x8
 DEFINE_GUID(IID_ScriptParse64, 0xc7ef7658, 0xe1ee, 0x480e, 0x97, 0xea, 0xd5, 0x2c, 0xb4, 0xd7, 0x6d, 0x17);
 }
 
-class ScriptHost::Site final : public TestComObject<IActiveScriptSite>
+class ScriptHost::Site final : public ComUnknown<IActiveScriptSite>
 {
 public:
 

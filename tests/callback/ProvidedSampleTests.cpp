@@ -3,7 +3,7 @@
 // may hold them, and that an upstream which recycles its samples sees its own
 // sample held for as long as downstream holds it.
 #include "callback/CallbackFixture.h"
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 #include "support/TrackedSample.h"
 
 #include <cstring>
@@ -248,8 +248,10 @@ TEST_F(CallbackTest, WithoutACallbackTheInputSampleItselfGoesOut)
 
 namespace
 {
-// An upstream's allocator: hears when a tracked sample is let go by all.
-class ReturnedSamples : public TestComObject<IMFAsyncCallback>
+// An upstream's allocator: hears when a tracked sample is let go by all. The
+// platform calls it on a work queue thread and lets go of it there, after the
+// call: it lives on the heap, never on the test's stack.
+class ReturnedSamples : public ComUnknown<IMFAsyncCallback>
 {
 public:
     ReturnedSamples() : m_hReturned(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -261,9 +263,6 @@ public:
         return S_OK;
     }
     bool WaitReturned(DWORD dwMs) { return WaitForSingleObject(m_hReturned, dwMs) == WAIT_OBJECT_0; }
-
-protected:
-    void OnFinalRelease() override {}
 
 private:
     HANDLE m_hReturned;
@@ -281,15 +280,81 @@ TEST_F(CallbackTest, ARecyclingUpstreamSeesItsSampleHeldUntilDownstreamLetsGo)
     ComPtr<IMFMediaBuffer> pBuffer;
     ASSERT_EQ(S_OK, MakeSample(PatternBytes(kFrameBytes, 3))->GetBufferByIndex(0, pBuffer.put()));
     ASSERT_EQ(S_OK, pInput->AddBuffer(pBuffer.Get()));
-    ReturnedSamples allocator;
-    ASSERT_EQ(S_OK, pTracked->SetAllocator(&allocator, nullptr));
+    ComPtr<ReturnedSamples> pAllocator;
+    pAllocator.Attach(new ReturnedSamples);
+    ASSERT_EQ(S_OK, pTracked->SetAllocator(pAllocator.Get(), nullptr));
     pTracked.Reset();
 
     ComPtr<IMFSample> pOut;
     ASSERT_EQ(S_OK, RunProvided(m_pTransform.Get(), pInput.Get(), pOut));
     pInput.Reset();
-    EXPECT_FALSE(allocator.WaitReturned(200)) << "upstream got its sample back while downstream held it";
+    EXPECT_FALSE(pAllocator->WaitReturned(200)) << "upstream got its sample back while downstream held it";
     EXPECT_EQ(PatternBytes(kFrameBytes, 3), SampleBytes(pOut.Get()));
     pOut.Reset();
-    EXPECT_TRUE(allocator.WaitReturned(5000)) << "upstream never got its sample back";
+    EXPECT_TRUE(pAllocator->WaitReturned(5000)) << "upstream never got its sample back";
 }
+
+namespace
+{
+// What the host does to a stream while downstream holds provided frames.
+struct StreamEventCase
+{
+    const char* name;
+    MFT_MESSAGE_TYPE message;  // sent, unless bNewSize
+    bool bNewSize;             // new types of twice the width instead
+    bool bComesBack;           // the transform keeps the held buffers for later frames
+};
+
+class StreamEventTest : public CallbackTest, public testing::WithParamInterface<StreamEventCase> {};
+}
+
+// A flush keeps the buffers downstream holds for the frames after it; the end
+// of the stream or of streaming, or frames of another size, leave them to
+// downstream alone, which frees them as it lets go. The frames held meanwhile,
+// and the next one, are as they were delivered.
+TEST_P(StreamEventTest, TheEndOfAStreamLeavesTheHeldBuffersToDownstream)
+{
+    const StreamEventCase& c = GetParam();
+    SupplyOutputSamples(OutputSamples::ProvidedAndHeld);
+    Negotiate(RowOrder::BottomUp, RowOrder::TopDown);  // a flip: each frame is copied into a buffer of the pool
+    for (BYTE n = 1; n <= 2; ++n) ASSERT_EQ(S_OK, RunFrame(n).hr);
+    std::vector<ComPtr<IMFMediaBuffer>> buffers(m_held.size());
+    for (size_t n = 0; n < m_held.size(); ++n)
+        ASSERT_EQ(S_OK, m_held[n].pSample->GetBufferByIndex(0, buffers[n].put()));
+
+    UINT32 width = kWidth;
+    if (c.bNewSize)
+    {
+        width = 2 * kWidth;
+        ASSERT_EQ(S_OK, m_pTransform->SetInputType(0, MakeVideoType(MFVideoFormat_RGB32, width, kHeight).Get(), 0));
+        ASSERT_EQ(S_OK, m_pTransform->SetOutputType(
+                            0, MakeVideoType(MFVideoFormat_RGB32, width, kHeight, RowOrder::TopDown).Get(), 0));
+    }
+    else
+    {
+        ASSERT_EQ(S_OK, m_pTransform->ProcessMessage(c.message, 0));
+    }
+    // The test's reference and the sample's, and the pool's when it keeps the
+    // buffer (after a flush the stage still holds the later one as well).
+    EXPECT_EQ(c.bComesBack ? 3u : 2u, RefCount(buffers[0].Get()));
+    if (!c.bComesBack)
+    {
+        EXPECT_EQ(2u, RefCount(buffers[1].Get()));
+    }
+    ExpectHeldFramesUnchanged();
+
+    m_held.clear();
+    buffers.clear();
+    const std::vector<BYTE> input = PatternBytes(width * kHeight * 4, 9);
+    const FrameResult next = RunFrame(input);
+    ASSERT_EQ(S_OK, next.hr);
+    EXPECT_EQ(FlippedRows(input, width * 4), next.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProvidedSamples, StreamEventTest,
+    testing::Values(StreamEventCase{ "flush", MFT_MESSAGE_COMMAND_FLUSH, false, true },
+                    StreamEventCase{ "end_of_stream", MFT_MESSAGE_NOTIFY_END_OF_STREAM, false, false },
+                    StreamEventCase{ "end_streaming", MFT_MESSAGE_NOTIFY_END_STREAMING, false, false },
+                    StreamEventCase{ "new_frame_size", MFT_MESSAGE_COMMAND_FLUSH, true, false }),
+    [](const testing::TestParamInfo<StreamEventCase>& info) { return info.param.name; });

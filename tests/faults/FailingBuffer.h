@@ -2,12 +2,12 @@
 // A host's media buffer whose Lock fails once, then behaves like the memory
 // buffer it wraps.
 
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
 #include <mfobjects.h>
 
-class FailingBuffer : public TestComObject<IMFMediaBuffer>
+class FailingBuffer : public ComUnknown<IMFMediaBuffer>
 {
 public:
     // A sample holding one such buffer of cb bytes, filled with bytes.

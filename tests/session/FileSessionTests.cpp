@@ -11,6 +11,7 @@
 #include "MediaFile.h"
 #include "MediaSessionRunner.h"
 #include "SampleGrabberCallback.h"
+#include "StalledSession.h"
 #include "TransformTap.h"
 
 #include "platform/MFPlatform.h"
@@ -44,7 +45,7 @@ const char* const kClipDir = "..\\clips\\";
 // A session that sends no event for this long is given up as stalled.
 const DWORD kQuietMs = 15000;
 // Where the session is known to stall, this long without an event is the stall.
-const DWORD kStallMs = 2000;
+const DWORD kKnownStallMs = 2000;
 
 enum class Case
 {
@@ -330,7 +331,7 @@ TEST(FileSession, EveryClipPlaysThroughTheTransform)
             SCOPED_TRACE(std::string(clip) + ", " + CaseName(c));
             const bool bStalls = bStallsAfterFourWithheld && c == Case::DropEvery5th;
             ClipRun run;
-            RunClip(clip, c, bStalls ? kStallMs : kQuietMs, &run);
+            RunClip(clip, c, bStalls ? kKnownStallMs : kQuietMs, &run);
             if (HasFatalFailure()) return;
 
             const Layout layout = ParseLayout(run.sinkType);
@@ -520,11 +521,10 @@ void PlayNumbered(const std::string& file, UINT32 dropEvery, DWORD sleepMs, DWOR
         pFrames.Attach(pMade);
         ASSERT_EQ(S_OK, MFCreateSampleGrabberSinkActivate(pType.Get(), pGrabber.Get(), pSink.put()));
         ASSERT_EQ(S_OK, CMediaSessionRunner::BuildTopology(pFrames.Get(), pTap.Get(), pSink.Get(), pTopology.put()));
-        // Wine 8's session stops asking after withheld frames: the source sends the next one unasked.
+        // Wine 8's session stops asking after withheld frames: the host's own rule sends the next one unasked.
         CFrameMediaSource* pRaw = pFrames.Get();
-        watch.onIdle = [pRaw]() {
-            if (!pRaw->DeliverPending()) pRaw->NudgeIfStalled(250);
-        };
+        CTransformTap* pRawTap = pTap.Get();
+        watch.onIdle = [pRaw, pRawTap, pRawGrabber]() { KeepFramesGoing(pRaw, pRawTap, pRawGrabber); };
     }
     else
     {

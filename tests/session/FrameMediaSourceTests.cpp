@@ -4,6 +4,7 @@
 // and shutdown.
 #include "FrameMediaSource.h"
 
+#include "support/InterfaceAnswers.h"
 #include "support/MediaBuilders.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,17 @@ TEST_F(FrameMediaSourceTest, RequestsTheProviderIsBehindOnAreAnsweredLaterInOrde
         EXPECT_EQ(pExpected.Get(), pCarried.Get()) << "request " << i + 2;
     }
     EXPECT_FALSE(m_pSource->DeliverPending()) << "nothing left waiting";
+}
+
+// The session finds the source and its stream by these interfaces alone.
+TEST_F(FrameMediaSourceTest, SourceAndStreamAnswerTheirOwnInterfacesOnly)
+{
+    ComPtr<IMFMediaStream> pStream = Start(Empty());
+    ASSERT_TRUE(pStream);
+    ExpectInterfaces(m_pSource.Get(), { &IID_IMFMediaSource, &IID_IMFMediaEventGenerator },
+                     { &IID_IMFMediaStream, &IID_IMFGetService, &IID_IMFAttributes });
+    ExpectInterfaces(pStream.Get(), { &IID_IMFMediaStream, &IID_IMFMediaEventGenerator },
+                     { &IID_IMFMediaSource, &IID_IMFGetService, &IID_IMFAttributes });
 }
 
 TEST_F(FrameMediaSourceTest, AfterShutdownEveryCallFails)

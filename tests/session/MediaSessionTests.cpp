@@ -3,9 +3,12 @@
 // Media Session to the end of the stream. Every frame the callback keeps
 // arrives in order with its time, a repeat carries the last kept frame, a
 // drop leaves a gap and marks the next frame, and the session ends and closes.
+// A frame goes out unasked only to a session that stopped asking, never to
+// one that is busy at a slow sink.
 #include "FrameMediaSource.h"
 #include "MediaSessionRunner.h"
 #include "SampleGrabberCallback.h"
+#include "StalledSession.h"
 #include "TransformTap.h"
 
 #include "support/ComponentDll.h"
@@ -49,9 +52,12 @@ struct Grabbed
 class GrabbedList : public IGrabbedSampleHandler
 {
 public:
+    explicit GrabbedList(DWORD sinkMs) : m_sinkMs(sinkMs) {}
     HRESULT OnGrabbedSample(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
                             DWORD cbData) override
     {
+        // A sink that takes its time, as the host's does writing large frames.
+        if (m_sinkMs) Sleep(m_sinkMs);
         if (duration != kDuration || cbData < kImage) ++bad;
         // Every byte of frame n is 10 + n: the whole frame must be exact.
         else if (std::any_of(pData, pData + kImage, [pData](BYTE b) { return b != pData[0]; })) ++bad;
@@ -60,6 +66,9 @@ public:
     }
     std::vector<Grabbed> grabbed;
     int bad = 0;
+
+private:
+    const DWORD m_sinkMs;
 };
 
 struct SessionRun
@@ -72,8 +81,10 @@ struct SessionRun
 };
 
 // Runs frames through a transform with the callback bound (or none) on the
-// streaming thread; bProvide: the transform may provide its output samples.
-void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool bProvide = false)
+// streaming thread, the host's source kept going by the host's rule;
+// bProvide: the transform may provide its output samples; sinkMs: how long
+// the sink takes for each frame.
+void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool bProvide = false, DWORD sinkMs = 0)
 {
     ComPtr<IMFTransform> pTransform;
     ASSERT_EQ(S_OK, ComponentDll::Instance().CreateTransform(pTransform.put()));
@@ -91,7 +102,7 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     FilledFrames provider;
     ComPtr<CFrameMediaSource> pSource;
     ASSERT_EQ(S_OK, CFrameMediaSource::Create(pType.Get(), &provider, frames, kDuration, pSource.put()));
-    GrabbedList list;
+    GrabbedList list(sinkMs);
     ComPtr<CSampleGrabberCallback> pGrabber;
     ASSERT_EQ(S_OK, CSampleGrabberCallback::Create(&list, pGrabber.put()));
     ComPtr<IMFActivate> pSink;
@@ -99,8 +110,10 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     ASSERT_EQ(S_OK, pSink->SetUINT32(MF_SAMPLEGRABBERSINK_IGNORE_CLOCK, TRUE));
 
     CFrameMediaSource* pRaw = pSource.Get();
+    CTransformTap* pRawTap = pTap.Get();
+    CSampleGrabberCallback* pRawGrabber = pGrabber.Get();
     SessionWatch watch;
-    watch.onIdle = [pRaw]() { pRaw->NudgeIfStalled(100); };
+    watch.onIdle = [pRaw, pRawTap, pRawGrabber]() { KeepFramesGoing(pRaw, pRawTap, pRawGrabber); };
     watch.stallMs = 10000;
     CMediaSessionRunner::Run(pRaw, pTap.Get(), pSink.Get(), &pRun->report, watch);
     const CTransformTap::Counts counts = pTap->GetCounts();
@@ -184,17 +197,29 @@ TEST(MediaSession, ProvidedSamplesReachTheSinkExact)
 
 TEST(MediaSession, WithNoCallbackEveryFrameArrivesUnchanged)
 {
-    for (const bool bProvide : { false, true })
+    const struct
     {
-        SCOPED_TRACE(bProvide ? "samples provided" : "host samples");
+        const char* pszName;
+        bool bProvide;
+        UINT32 frames;
+        DWORD sinkMs;
+    } cases[] = {
+        { "host samples", false, 40, 0 },
+        { "samples provided", true, 40, 0 },
+        // Busy for longer than the quiet that counts as a stall: still asking.
+        { "a sink slower than the stall limit", false, 3, 2 * kStallMs },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
         SessionRun run;
-        RunSession(40, nullptr, &run, bProvide);
-        if (bProvide)
+        RunSession(c.frames, nullptr, &run, c.bProvide, c.sinkMs);
+        if (c.bProvide)
             std::printf("  no callback: the session passed no output sample on %u of %u calls\n", run.withoutSample,
                         run.withSample + run.withoutSample);
         EXPECT_EQ(S_OK, run.report.hrStatus) << run.report.failedAt;
-        ASSERT_EQ(40u, run.grabbed.size());
-        for (UINT32 i = 0; i < 40; ++i)
+        ASSERT_EQ(c.frames, run.grabbed.size());
+        for (UINT32 i = 0; i < c.frames; ++i)
         {
             EXPECT_EQ(i, run.grabbed[i].frame);
             EXPECT_EQ(static_cast<BYTE>(10 + i), run.grabbed[i].fill);

@@ -3,13 +3,13 @@
 // a hook once, at the first call it gets after Arm: a way to act at a known
 // point inside an operation that reads the type (SetOutputType, say).
 
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
 #include <functional>
 #include <mfobjects.h>
 
-class HookedMediaType : public TestComObject<IMFMediaType>
+class HookedMediaType : public ComUnknown<IMFMediaType>
 {
 public:
     static ComPtr<HookedMediaType> Create(IMFMediaType* pReal);
@@ -18,7 +18,7 @@ public:
     // IMFAttributes is the type's first part: the same pointer answers it.
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
-        return TestComObject::QueryInterface(riid == IID_IMFAttributes ? IID_IMFMediaType : riid, ppv);
+        return ComUnknown::QueryInterface(riid == IID_IMFAttributes ? IID_IMFMediaType : riid, ppv);
     }
 
     STDMETHODIMP GetItem(REFGUID key, PROPVARIANT* pValue) override;

@@ -5,14 +5,14 @@
 // space allows (in a 64-bit process above 4 GB, where no 32-bit integer
 // reaches it).
 
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
 #include <mfobjects.h>
 
 #include <vector>
 
-class PlacedBuffer : public TestComObject<IMFMediaBuffer>
+class PlacedBuffer : public ComUnknown<IMFMediaBuffer>
 {
 public:
     // Null when the memory cannot be had.

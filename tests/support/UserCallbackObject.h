@@ -4,9 +4,9 @@
 // call on with the frame's address as a pointer.
 
 #include "QxFVCallback.h"
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 
-class UserCallbackObject : public TestComObject<IQxVUserCallback, IQxVUserCallback2>
+class UserCallbackObject : public ComUnknownOf<IQxVUserCallback, IQxVUserCallback2>
 {
 public:
     enum class Exposes { Callback, Callback2, Both, Neither };

@@ -4,14 +4,14 @@
 // a pitch of the test's choice, either way up. Its plain Lock fails and is
 // counted: a transform must never need it.
 
-#include "support/TestComObject.h"
+#include "com/ComUnknown.h"
 #include "util/ComPtr.h"
 
 #include <mfobjects.h>
 
 #include <vector>
 
-class PitchedBuffer : public TestComObject<IMFMediaBuffer, IMF2DBuffer>
+class PitchedBuffer : public ComUnknownOf<IMFMediaBuffer, IMF2DBuffer>
 {
 public:
     // cRows rows lPitch bytes apart (negative: bottom-up in memory), all bytes

@@ -154,6 +154,29 @@ const MismatchTraceCase kMismatchTraces[] = {
 INSTANTIATE_TEST_SUITE_P(Mismatches, MismatchTraceTest, testing::ValuesIn(kMismatchTraces),
                          [](const testing::TestParamInfo<MismatchTraceCase>& info) { return info.param.name; });
 
+// The named trace points, word for word: people search traces for them. The
+// enumeration probe is traced before its arguments are checked.
+TEST(TracePoints, TypeEnumerationAndTypeMatch)
+{
+    ComPtr<IMFTransform> pTransform = CreateLinkedTransform();
+    ASSERT_TRUE(pTransform);
+    ComPtr<IMFMediaType> pIn = MakeVideoType(MFVideoFormat_RGB24, 64, 48);
+    ASSERT_EQ(S_OK, pTransform->SetInputType(0, pIn.Get(), 0));
+    TraceToFile trace(TRACE_ENABLE | TRACE_FILE);
+
+    ComPtr<IMFMediaType> pType;
+    EXPECT_EQ(S_OK, pTransform->GetInputAvailableType(0, 3, pType.put()));
+    EXPECT_EQ(E_INVALIDARG, pTransform->GetInputAvailableType(0, 1, nullptr));
+    EXPECT_EQ(MF_E_INVALIDSTREAMNUMBER, pTransform->GetInputAvailableType(2, 0, pType.put()));
+    EXPECT_EQ(S_OK, pTransform->SetOutputType(0, MakeVideoType(MFVideoFormat_RGB24, 64, 48).Get(), 0));
+
+    const std::string text = trace.Text();
+    for (const char* pszLine : { "GetInputAvailableType (stream = 0, type index = 3)",
+                                 "GetInputAvailableType (stream = 0, type index = 1)",
+                                 "GetInputAvailableType (stream = 2, type index = 0)", "CCallback::CheckTransform" })
+        EXPECT_NE(std::string::npos, text.find(pszLine)) << pszLine << "\n" << text;
+}
+
 // A linked transform, negotiated for small RGB32 frames, that pushes frames
 // stamped with their number as the time.
 class FramePusher

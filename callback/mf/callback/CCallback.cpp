@@ -79,9 +79,14 @@ HRESULT CCallback::FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, 
     return m_frames.PlaneOf(pSample, cbRow, cRows, bTopDown, pPlane);
 }
 
-void CCallback::LetGoOfWorkingFrame()
+void CCallback::LetGoOfFreeFrames()
 {
-    m_frames.LetGoOfWorking();
+    m_frames.LetGoOfFreeBuffers();
+}
+
+void CCallback::LetGoOfStreamFrames()
+{
+    m_frames.LetGoOfStreamBuffers();
 }
 
 void CCallback::ForgetLastFrame()

@@ -52,7 +52,8 @@ public:
     IMFMediaBuffer* FrameBufferOf(IMFSample* pSample) const override;
     HRESULT FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
                          FramePlane* pPlane) const override;
-    void LetGoOfWorkingFrame() override;
+    void LetGoOfFreeFrames() override;
+    void LetGoOfStreamFrames() override;
     void ForgetLastFrame() override;
 
     HRESULT SetPositionBase(LONGLONG rtStart, LONGLONG rtStop, double rate);

@@ -111,6 +111,17 @@ void CFrameBuffers::LetGoOfWorking()
     m_working = Frame();
 }
 
+void CFrameBuffers::LetGoOfFreeBuffers()
+{
+    m_pool.LetGoOfFree();
+}
+
+void CFrameBuffers::LetGoOfStreamBuffers()
+{
+    LetGoOfWorking();
+    m_pool.LetGoOfAll();
+}
+
 HRESULT CFrameBuffers::GetLast(IMFSample** ppSample)
 {
     if (!ppSample) return E_POINTER;

@@ -35,8 +35,17 @@ public:
 
     // Something else (a hand-off that outlived its wait) may still write into
     // the working buffer: it is let go and never taken into the rotation again.
-    // Also for a new input type, whose frames need a buffer of their own size.
     void LetGoOfWorking();
+
+    // The stream paused (a flush): the pool's free buffers go, and those
+    // downstream holds come back to it.
+    void LetGoOfFreeBuffers();
+
+    // The stream ended or stopped, or its input type changed (whose frames
+    // need buffers of their own size): the working buffer goes, and the pool
+    // keeps nothing for later frames (a buffer downstream holds goes with its
+    // last reference). The last frame stays.
+    void LetGoOfStreamBuffers();
 
     // The last frame kept; before any, an all-zero frame of the working
     // buffer's capacity.

@@ -38,8 +38,13 @@ public:
     // locked while it holds them.
     virtual HRESULT FramePlaneOf(IMFSample* pSample, UINT32 cbRow, UINT32 cRows, bool bTopDown,
                                  FramePlane* pPlane) const = 0;
-    // The input type changed: the working sample was sized for the old one.
-    virtual void LetGoOfWorkingFrame() = 0;
+    // A flush: buffers kept for later frames that nobody holds go.
+    virtual void LetGoOfFreeFrames() = 0;
+    // The stream ended or stopped, or the input type changed (the working
+    // sample was sized for the old one): the working sample goes, and no
+    // buffer is kept for later frames; one downstream holds goes once it lets
+    // go. The last frame stays.
+    virtual void LetGoOfStreamFrames() = 0;
     // The output type changed: no frame is kept for it yet.
     virtual void ForgetLastFrame() = 0;
 

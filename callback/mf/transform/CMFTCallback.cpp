@@ -130,12 +130,14 @@ HRESULT CMFTCallback::OnProcessMessage(MFT_MESSAGE_TYPE eMessage, ULONG_PTR /*ul
     {
     case MFT_MESSAGE_COMMAND_FLUSH:
         m_pHeldSample.Reset();
+        LetGoOfFreeFrames();
         return S_OK;
     case MFT_MESSAGE_SET_D3D_MANAGER:
         return E_NOTIMPL;
     case MFT_MESSAGE_NOTIFY_END_STREAMING:
     case MFT_MESSAGE_NOTIFY_END_OF_STREAM:
         LOG_IF_FAILED(ResetPosition());
+        LetGoOfStreamFrames();
         return S_OK;
     default:
         // A drain changes nothing: a held sample stays until ProcessOutput or a flush.

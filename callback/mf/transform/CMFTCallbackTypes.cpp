@@ -31,6 +31,9 @@ HRESULT CheckSetTypeFlags(DWORD dwFlags)
 // have been given these codes and may test for them.
 HRESULT CMFTCallback::OnGetInputAvailableType(DWORD dwInputStreamID, DWORD dwTypeIndex, IMFMediaType** ppType)
 {
+    // Traced before any check: a trace of a host's type enumeration shows every probe, the bad ones too.
+    Trace("GetInputAvailableType (stream = %d, type index = %d)\n", static_cast<int>(dwInputStreamID),
+          static_cast<int>(dwTypeIndex));
     if (!ppType) return E_INVALIDARG;
     if (const HRESULT hr = CheckStreamID(dwInputStreamID); FAILED(hr)) return hr;
 
@@ -174,7 +177,7 @@ HRESULT CMFTCallback::ApplyInputType(IMFMediaType* pmt)
     m_pInType = pmt;
     m_inFormat = format;
     m_frameCopy.SetLayout(format.cbRow, format.cbRow ? format.cbFrame / format.cbRow : 0);
-    LetGoOfWorkingFrame();  // sized for the previous type
+    LetGoOfStreamFrames();  // sized for the previous type
     ValidateTypePair();
     return S_OK;
 }

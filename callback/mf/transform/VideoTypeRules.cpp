@@ -77,7 +77,7 @@ HRESULT CheckSupportedType(IMFMediaType* pmt)
 
 HRESULT CheckTransform(IMFMediaType* pInput, IMFMediaType* pOutput, BOOL* pbFlip)
 {
-    Trace("CheckTransform");
+    Trace("CCallback::CheckTransform");
 
     RETURN_IF_FAILED(CheckSupportedType(pInput));
 
