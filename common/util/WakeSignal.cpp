@@ -2,9 +2,19 @@
 
 #include "util/LastError.h"
 
-CWakeSignal::CWakeSignal(WakeSignalKind kind)
+namespace
 {
-    if (kind == WakeSignalKind::Fastest) m_pAddressWait = Platform::FindAddressWait();
+volatile LONG g_bUseEventForTesting = FALSE;
+}
+
+void CWakeSignal::UseEventForTesting(bool bUseEvent)
+{
+    InterlockedExchange(&g_bUseEventForTesting, bUseEvent ? TRUE : FALSE);
+}
+
+CWakeSignal::CWakeSignal()
+{
+    if (!InterlockedCompareExchange(&g_bUseEventForTesting, 0, 0)) m_pAddressWait = Platform::FindAddressWait();
     if (m_pAddressWait) return;
     m_hEvent.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     if (!m_hEvent) m_hrStatus = LastErrorResult();

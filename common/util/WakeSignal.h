@@ -10,16 +10,10 @@
 
 #include <windows.h>
 
-enum class WakeSignalKind
-{
-    Fastest,  // the address where the system has it, else the event
-    Event,    // always the event
-};
-
 class CWakeSignal
 {
 public:
-    explicit CWakeSignal(WakeSignalKind kind = WakeSignalKind::Fastest);
+    CWakeSignal();
     CWakeSignal(const CWakeSignal&) = delete;
     CWakeSignal& operator=(const CWakeSignal&) = delete;
 
@@ -31,6 +25,10 @@ public:
     // True when the signal came within dwMilliseconds (INFINITE: no bound),
     // and takes it.
     bool Wait(DWORD dwMilliseconds);
+
+    // Test seam: signals made while it is on use the event, as on a system
+    // without the address wait.
+    static void UseEventForTesting(bool bUseEvent);
 
 private:
     bool WaitOnWord(DWORD dwMilliseconds);

@@ -1,6 +1,7 @@
 // The callback dispatcher: on which thread the application's callback runs,
 // what the frame gets back, when frames are skipped, and what outlives what.
 #include "Module.h"
+#include "support/EventWake.h"
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
 #include "support/PlacedBuffer.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <new>
 #include <tuple>
 
@@ -96,7 +98,7 @@ protected:
         m_pCallback = TestCallback::Create();
         m_pSample = MakeSample(PatternBytes(kSize, 7));
         ASSERT_TRUE(m_pCallback && m_pSample);
-        m_owner.Run([this] { m_pPS = new (std::nothrow) CTransformPS(g_hModule, m_wake); });
+        m_owner.Run([this] { m_pPS = new (std::nothrow) CTransformPS(g_hModule); });
         ASSERT_NE(nullptr, m_pPS);
         ASSERT_NE(nullptr, m_pPS->WindowForTesting());
     }
@@ -158,8 +160,6 @@ protected:
         EXPECT_EQ(SampleBytes(pSample), call.pixels);
     }
 
-    // How the frame's thread learns its handed-over call has ended.
-    WakeSignalKind m_wake = WakeSignalKind::Fastest;
     OwnerThread m_owner;
     ComPtr<TestCallback> m_pCallback;
     ComPtr<IMFSample> m_pSample;
@@ -215,10 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Either wake-up gives every frame its own call's answer, and a wait without
 // one ends at its bound: the event, which a system without the address wait
 // uses, must stay as good as the address wait.
-class DispatcherWakeTest : public DispatcherTest, public testing::WithParamInterface<WakeSignalKind>
+// true: the event forced on.
+class DispatcherWakeTest : public DispatcherTest, public testing::WithParamInterface<bool>
 {
 protected:
-    DispatcherWakeTest() { m_wake = GetParam(); }
+    DispatcherWakeTest()
+    {
+        if (GetParam()) m_pEventWake.reset(new EventWake());
+    }
+
+    std::unique_ptr<EventWake> m_pEventWake;
 };
 
 TEST_P(DispatcherWakeTest, EveryFrameGetsItsOwnAnswerAndAnUnansweredOneWaitsOut)
@@ -249,10 +255,8 @@ TEST_P(DispatcherWakeTest, EveryFrameGetsItsOwnAnswerAndAnUnansweredOneWaitsOut)
     EXPECT_EQ(static_cast<size_t>(kFrames + 2), m_pCallback->CallCount());
 }
 
-INSTANTIATE_TEST_SUITE_P(Wakes, DispatcherWakeTest, testing::Values(WakeSignalKind::Fastest, WakeSignalKind::Event),
-                         [](const testing::TestParamInfo<WakeSignalKind>& info) {
-                             return std::string(info.param == WakeSignalKind::Event ? "Event" : "Fastest");
-                         });
+INSTANTIATE_TEST_SUITE_P(Wakes, DispatcherWakeTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Event" : "Fastest"); });
 
 // ---- Which interface, and the address forms -------------------------------
 

@@ -11,6 +11,7 @@
 #include "diagnostics/TraceFile.h"
 #include "platform/MFPlatform.h"
 #include "support/ComponentDll.h"
+#include "support/EventWake.h"
 #include "support/FramePush.h"
 #include "support/MediaBuilders.h"
 #include "support/OwnerThread.h"
@@ -35,6 +36,8 @@ const DWORD kFrameBytes = kWidth * kHeight * 4;
 // The objects one run works with; released in order at its end.
 struct Session
 {
+    // The program's dispatchers wake their frames' threads by the event.
+    std::unique_ptr<EventWake> pEventWake;
     std::unique_ptr<OwnerThread> pOwner;
     ComPtr<TestCallback> pCallback;
     ComPtr<IMFTransform> pTransform;
@@ -179,7 +182,16 @@ HRESULT CreateDll(Session& s) { return Create(s, Module::Dll); }
 HRESULT CreateProgram(Session& s) { return Create(s, Module::Program); }
 HRESULT FailingInputFrame(Session& s) { return Frame(s, FailingBuffer::CreateSample(kFrameBytes, 7).Get()); }
 
+// The event is made only where the system cannot wait on an address: the
+// program's copy of the component is made to use it.
+HRESULT CreateWithEvent(Session& s)
+{
+    s.pEventWake.reset(new EventWake());
+    return CreateProgram(s);
+}
+
 HRESULT CreateNegotiated(Session& s) { return Then<&CreateDll, &Negotiate>(s); }
+HRESULT CreateNegotiatedWithEvent(Session& s) { return Then<&CreateWithEvent, &Negotiate>(s); }
 HRESULT CreateBound(Session& s) { return Then<&CreateNegotiated, &Bind>(s); }
 HRESULT BindThenFrame(Session& s) { return Then<&Bind, &Frame>(s); }
 HRESULT BindForStreamingThenFrame(Session& s) { return Then<&BindForStreaming, &CalledFrame>(s); }
@@ -192,6 +204,10 @@ const Scenario kFailingBuffer = { "frame", Module::Dll, false, &CreateBound, &Fa
 const Scenario kBindOnOwner = { "bind", Module::Dll, true, &CreateNegotiated, &BindThenFrame, &RebindThenFrame };
 const Scenario kBindForStreaming = { "bind for the streaming thread", Module::Dll, true, &CreateNegotiated,
                                      &BindForStreamingThenFrame, &RebindThenFrame };
+const Scenario kBindOnOwnerWithEvent = { "bind", Module::Program, true, &CreateNegotiatedWithEvent, &BindThenFrame,
+                                         &RebindThenFrame };
+const Scenario kBindForStreamingWithEvent = { "bind for the streaming thread", Module::Program, true,
+                                              &CreateNegotiatedWithEvent, &BindForStreamingThenFrame, &RebindThenFrame };
 const Scenario kHandOff = { "hand-off", Module::Dll, true, &CreateBound, &Frame, &CalledFrame };
 const Scenario kSave = { "save", Module::Program, false, &CreateProgram, &Save, &Save };
 const Scenario kTraced = { "traced call", Module::Program, false, &CreateTracing, &TracedCall, &TracedCall };
@@ -230,9 +246,13 @@ protected:
                                                                        : GetModuleHandleA(nullptr);
                 pFault.reset(new FaultInjection(hModule, *pPoint));
                 ASSERT_TRUE(pFault->IsActive()) << "no import of " << c.pszFunction;
-                // Work on the owner thread may fail there; everything else
-                // fails only on the thread that runs the operation.
-                if (bArm) pFault->Arm(scenario.bOwnerThread ? 0 : GetCurrentThreadId(), c.cFailures);
+                // Work on the owner thread may fail there (in the program,
+                // whose test code calls the platform on this thread too, only
+                // there); everything else fails only on the thread that runs
+                // the operation.
+                DWORD dwFailing = GetCurrentThreadId();
+                if (scenario.bOwnerThread) dwFailing = scenario.module == Module::Dll ? 0 : s.pOwner->ThreadId();
+                if (bArm) pFault->Arm(dwFailing, c.cFailures);
             }
             const HRESULT hr = scenario.pfnFaulted(s);
             if (pFault)
@@ -278,8 +298,8 @@ const FaultCase kFaults[] = {
     { "CoTaskMemAlloc", "CoTaskMemAlloc", &kNegotiate, false, E_OUTOFMEMORY },
     // No call can be handed to the owner: the bind says so; one for the
     // streaming thread works without the owner's window or event.
-    { "CreateEventA", "CreateEventA", &kBindOnOwner, false, kNoMemory },
-    { "CreateEventAStreaming", "CreateEventA", &kBindForStreaming, false, S_OK },
+    { "CreateEventA", "CreateEventA", &kBindOnOwnerWithEvent, false, kNoMemory },
+    { "CreateEventAStreaming", "CreateEventA", &kBindForStreamingWithEvent, false, S_OK },
     { "CreateWindowExA", "CreateWindowExA", &kBindOnOwner, false, kNoMemory },
     { "CreateWindowExAStreaming", "CreateWindowExA", &kBindForStreaming, false, S_OK },
     // A hand-off whose message cannot be posted is a call that can never be

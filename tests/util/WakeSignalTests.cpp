@@ -1,10 +1,12 @@
 // The wake-up of a thread that waits for another: by the word where the
 // system can wait on an address, by the event elsewhere (forced here, since
 // every platform the tests run on has the address).
+#include "support/EventWake.h"
 #include "util/WakeSignal.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace
@@ -23,8 +25,6 @@ struct PingPong
     static const int kTurns = 2000;
     // Far beyond a wake-up's delay: a wait that lasts it was never woken.
     static const DWORD kBoundMs = 3000;
-
-    explicit PingPong(WakeSignalKind kind) : ping(kind), pong(kind) {}
 
     static DWORD WINAPI Answer(void* pContext)
     {
@@ -54,14 +54,23 @@ struct PingPong
     volatile bool bStop = false;
 };
 
-class WakeSignalTest : public testing::TestWithParam<WakeSignalKind>
+// true: the event forced on.
+class WakeSignalTest : public testing::TestWithParam<bool>
 {
+protected:
+    WakeSignalTest()
+    {
+        if (GetParam()) m_pEventWake.reset(new EventWake());
+    }
+
+    std::unique_ptr<EventWake> m_pEventWake;
 };
 
 TEST_P(WakeSignalTest, SetIsKeptForOneWaitOnly)
 {
-    CWakeSignal signal(GetParam());
+    CWakeSignal signal;
     ASSERT_EQ(S_OK, signal.Status());
+    EXPECT_TRUE(!GetParam() || !signal.WaitsOnAddress());
     EXPECT_FALSE(signal.Wait(0));
     signal.Set();
     signal.Set();
@@ -75,7 +84,7 @@ TEST_P(WakeSignalTest, SetIsKeptForOneWaitOnly)
 // which load only lengthens.
 TEST_P(WakeSignalTest, WaitWithoutASetEndsAtItsBound)
 {
-    CWakeSignal signal(GetParam());
+    CWakeSignal signal;
     bool bSet = true;
     EXPECT_GE(TimeMs([&] { bSet = signal.Wait(200); }), 150.0);
     EXPECT_FALSE(bSet);
@@ -85,7 +94,7 @@ TEST_P(WakeSignalTest, WaitWithoutASetEndsAtItsBound)
 // the wait: none of thousands of turns waits out its bound.
 TEST_P(WakeSignalTest, EveryTurnOfAPingPongIsWokenInTime)
 {
-    PingPong game(GetParam());
+    PingPong game;
     HANDLE hThread = CreateThread(nullptr, 0, &PingPong::Answer, &game, 0, nullptr);
     ASSERT_NE(nullptr, hThread);
     for (int i = 0; i < PingPong::kTurns; ++i)
@@ -102,9 +111,9 @@ TEST_P(WakeSignalTest, EveryTurnOfAPingPongIsWokenInTime)
     EXPECT_EQ(0, game.cWaitsToTheBound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, WakeSignalTest, testing::Values(WakeSignalKind::Fastest, WakeSignalKind::Event),
-                         [](const testing::TestParamInfo<WakeSignalKind>& info) {
-                             return std::string(info.param == WakeSignalKind::Event ? "Event" : "Fastest");
+INSTANTIATE_TEST_SUITE_P(Kinds, WakeSignalTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Event" : "Fastest");
                          });
 
 // Wherever the system's API set has the address wait, the signal finds it.
@@ -115,6 +124,5 @@ TEST(WakeSignal, WaitsOnAnAddressWhereTheSystemCan)
     if (hApiSet) FreeLibrary(hApiSet);
     if (!bSystemCan) GTEST_SKIP() << "this system cannot wait on an address";
     EXPECT_TRUE(CWakeSignal().WaitsOnAddress());
-    EXPECT_FALSE(CWakeSignal(WakeSignalKind::Event).WaitsOnAddress());
 }
 }

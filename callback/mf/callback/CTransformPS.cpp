@@ -12,7 +12,7 @@ namespace
 const DWORD kHandOffWaitMs = 500;
 }
 
-CTransformPS::CTransformPS(HMODULE hInstance, WakeSignalKind wake) : m_callDone(wake)
+CTransformPS::CTransformPS(HMODULE hInstance)
 {
     // Without the wake-up or the window no call can be handed to this thread;
     // the callback still runs on the frame's own thread.

@@ -29,9 +29,8 @@ class CTransformPS
 {
 public:
     // The owning thread is the constructing thread; its hidden window is made
-    // here. hInstance is the module's handle (g_hModule). wake: how the frame's
-    // thread learns that its handed-over call has ended (tests choose the event).
-    explicit CTransformPS(HMODULE hInstance, WakeSignalKind wake = WakeSignalKind::Fastest);
+    // here. hInstance is the module's handle (g_hModule).
+    explicit CTransformPS(HMODULE hInstance);
 
     ULONG AddRef();
     // Returns the new count; the dispatcher is destroyed at 0.
@@ -68,8 +67,8 @@ public:
     void LetGoOfLostCall();
 
     // S_OK when a call can be handed to the owning thread; else why not (the
-    // window or the wake-up's event could not be made). Without it only the calls on
-    // the frame's own thread happen.
+    // window or the wake-up's event could not be made). Without it only the
+    // calls on the frame's own thread happen.
     HRESULT HandOffStatus() const { return m_hrHandOff; }
 
     // Test seam. How many frames have posted their call to the owning thread,
