@@ -169,6 +169,8 @@ int RunFileSessionMode(const CHostOptions& options)
         Play(pPlay, pRawTap, pRawSink, pRawGrabber, watch, pReport);
     };
     if (FAILED(RunSessionJob(&job))) return kExitFailure;
+    // The platform still holds the sink's callback; the frames' handler goes before it does.
+    pGrabber->Disconnect();
     const HRESULT hrWritten = grabbed.Finish();
 
     if (pCallback)

@@ -12,6 +12,12 @@ HRESULT CSampleGrabberCallback::Create(IGrabbedSampleHandler* pHandler, CSampleG
     return *ppCallback ? S_OK : E_OUTOFMEMORY;
 }
 
+void CSampleGrabberCallback::Disconnect()
+{
+    CAutoLock lock(m_csHandler);
+    m_pHandler = nullptr;
+}
+
 STDMETHODIMP CSampleGrabberCallback::OnClockStart(MFTIME, LONGLONG) { return S_OK; }
 STDMETHODIMP CSampleGrabberCallback::OnClockStop(MFTIME) { return S_OK; }
 STDMETHODIMP CSampleGrabberCallback::OnClockPause(MFTIME) { return S_OK; }
@@ -38,8 +44,12 @@ STDMETHODIMP CSampleGrabberCallback::OnProcessSampleEx(REFGUID, DWORD, LONGLONG 
 HRESULT CSampleGrabberCallback::Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData,
                                         DWORD cbData)
 {
-    HRESULT hr = pData ? m_pHandler->OnGrabbedSample(time, duration, bDiscontinuity, pData, cbData) : E_POINTER;
-    if (FAILED(hr) && SUCCEEDED(m_hrFirstFailure)) m_hrFirstFailure = hr;
+    {
+        CAutoLock lock(m_csHandler);
+        if (!m_pHandler) return S_OK;
+        const HRESULT hr = pData ? m_pHandler->OnGrabbedSample(time, duration, bDiscontinuity, pData, cbData) : E_POINTER;
+        if (FAILED(hr) && SUCCEEDED(m_hrFirstFailure)) m_hrFirstFailure = hr;
+    }
     // Counted once the handler is done: until then the session is busy at the sink.
     InterlockedIncrement(&m_delivered);
     return S_OK;

@@ -7,13 +7,20 @@
 #include "SampleGrabberCallback2.h"
 
 #include "com/ComUnknown.h"
+#include "util/CriticalSection.h"
 
 class CSampleGrabberCallback : public ComUnknown<IMFSampleGrabberSinkCallback2, IMFSampleGrabberSinkCallback2,
                                                  IMFSampleGrabberSinkCallback, IMFClockStateSink>
 {
 public:
-    // The handler must outlive the sink. One reference for the caller.
+    // The handler must stay until Disconnect. One reference for the caller.
     static HRESULT Create(IGrabbedSampleHandler* pHandler, CSampleGrabberCallback** ppCallback);
+
+    // Hands no frame to the handler any more, once a call in progress has
+    // returned. The platform keeps this callback after the session and its
+    // sink are shut down, and lets go of it on its own threads: the handler's
+    // owner disconnects before the handler goes.
+    void Disconnect();
 
     // The first failure of the handler; the sink does not report it.
     HRESULT FirstFailure() const { return m_hrFirstFailure; }
@@ -45,6 +52,7 @@ private:
 
     HRESULT Deliver(LONGLONG time, LONGLONG duration, bool bDiscontinuity, const BYTE* pData, DWORD cbData);
 
+    CCritSec m_csHandler;
     IGrabbedSampleHandler* m_pHandler;
     HRESULT m_hrFirstFailure = S_OK;
     volatile LONG m_delivered = 0;

@@ -141,6 +141,8 @@ int RunSessionMode(const CHostOptions& options)
         CMediaSessionRunner::Run(pRaw, pRawTransform, pRawSink, pReport, watch);
     };
     if (FAILED(RunSessionJob(&job))) return kExitFailure;
+    // The platform still holds the sink's callback; the frames' handler goes before it does.
+    pGrabber->Disconnect();
     const HRESULT hrWritten = grabbed.Finish();
     progress.Finish();
 

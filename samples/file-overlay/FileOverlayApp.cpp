@@ -213,8 +213,10 @@ int main(int argc, char** argv)
     if (SUCCEEDED(hr)) hr = MFStartup(MF_VERSION);
     if (FAILED(hr)) return std::printf("file-overlay: COM or Media Foundation failed: 0x%08lX\n", hr), 1;
 
-    TimeCodeCallback callback;
-    SinkCounter counter;
+    // The platform may let go of these on its own threads after the session
+    // is shut down, even after main returns: they live as long as the process.
+    static TimeCodeCallback callback;
+    static SinkCounter counter;
     IMFMediaSource* pSource = nullptr;
     IMFTransform* pTransform = nullptr;
     IQxFVCallback* pControl = nullptr;

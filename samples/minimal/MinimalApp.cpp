@@ -199,8 +199,10 @@ int main()
     IMFTransform* pTransform = nullptr;
     const char* pszRoute = "";
     IQxFVCallback* pControl = nullptr;
-    DrawingCallback callback;
-    SinkCounter counter;
+    // The platform may let go of these on its own threads after the session
+    // is shut down, even after main returns: they live as long as the process.
+    static DrawingCallback callback;
+    static SinkCounter counter;
     IMFMediaType* pType = nullptr;
     IMFMediaSource* pSource = nullptr;
     IMFActivate* pSink = nullptr;

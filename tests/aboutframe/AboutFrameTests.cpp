@@ -98,6 +98,7 @@ std::vector<std::string> RunAnsweringBoxes(PropertyFrameThread& frame, std::func
             WaitUntil([&] { return !IsWindow(hBox); });
         }
     }
+    job->Withdraw();
     return texts;
 }
 

@@ -57,6 +57,19 @@ PropertyFrameThread::Job::~Job()
     CloseHandle(m_hDone);
 }
 
+void PropertyFrameThread::Job::Withdraw()
+{
+    if (InterlockedCompareExchange(&m_state, kWithdrawn, kPending) == kPending) return;
+    WaitForSingleObject(m_hDone, INFINITE);
+}
+
+void PropertyFrameThread::Job::RunUnlessWithdrawn()
+{
+    if (InterlockedCompareExchange(&m_state, kStarted, kPending) != kPending) return;
+    m_fn();
+    SetEvent(m_hDone);
+}
+
 PropertyFrameThread::PropertyFrameThread(int cPages) : m_cPages(cPages)
 {
     m_hHookReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -93,6 +106,9 @@ PropertyFrameThread::~PropertyFrameThread()
             if (hFrame) PostMessageA(hFrame, WM_COMMAND, IDCANCEL, 0);
             return WaitForSingleObject(m_hThread, 200) == WAIT_OBJECT_0;
         }, 20000);
+        // The thread works on this object to its end: a frame that never
+        // closes is a hang for the runner to show, not a write into freed memory.
+        WaitForSingleObject(m_hThread, INFINITE);
         CloseHandle(m_hThread);
     }
     CloseHandle(m_hHookReady);
@@ -113,8 +129,7 @@ LRESULT CALLBACK PropertyFrameThread::JobHook(int code, WPARAM wParam, LPARAM lP
         auto* pJob = reinterpret_cast<std::shared_ptr<Job>*>(pMsg->lParam);
         std::shared_ptr<Job> job = *pJob;
         delete pJob;
-        job->m_fn();
-        SetEvent(job->m_hDone);
+        job->RunUnlessWithdrawn();
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -167,7 +182,8 @@ std::shared_ptr<PropertyFrameThread::Job> PropertyFrameThread::Start(std::functi
 
 void PropertyFrameThread::Run(std::function<void()> fn)
 {
-    Start(std::move(fn))->Wait(20000);
+    const std::shared_ptr<Job> job = Start(std::move(fn));
+    if (!job->Wait(20000)) job->Withdraw();
 }
 
 std::vector<HWND> PropertyFrameThread::PageWindows() const

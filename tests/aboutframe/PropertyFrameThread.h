@@ -14,7 +14,7 @@ class PropertyFrameThread
 public:
     // Opens a frame with this many About pages and waits until it is shown.
     explicit PropertyFrameThread(int cPages = 1);
-    ~PropertyFrameThread();  // closes the frame and waits for the thread
+    ~PropertyFrameThread();  // closes the frame and waits for the thread to end
     PropertyFrameThread(const PropertyFrameThread&) = delete;
     PropertyFrameThread& operator=(const PropertyFrameThread&) = delete;
 
@@ -59,11 +59,19 @@ public:
     explicit Job(std::function<void()> fn);
     ~Job();
     bool Wait(DWORD dwMilliseconds) const { return WaitForSingleObject(m_hDone, dwMilliseconds) == WAIT_OBJECT_0; }
+    // For a caller that stops waiting: fn, which may reach the caller's
+    // locals, never starts after this, and one that has started has returned.
+    void Withdraw();
 
 private:
     friend class PropertyFrameThread;
+    // Runs fn unless it was withdrawn first.
+    void RunUnlessWithdrawn();
+
+    enum : LONG { kPending, kStarted, kWithdrawn };
     std::function<void()> m_fn;
     HANDLE m_hDone;
+    volatile LONG m_state = kPending;
 };
 
 // Waits until pred() holds, checking every few milliseconds; false after the

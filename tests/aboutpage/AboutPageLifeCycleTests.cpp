@@ -143,6 +143,23 @@ TEST_F(AboutPageTest, ActivateAndDeactivateFollowThePageState)
     EXPECT_EQ(S_OK, m_pPage->Deactivate());
 }
 
+// A frame that lets go of a page it never deactivated: the page's window and
+// the frame's help hook run this module's code with the page's address, so
+// they go with the page.
+TEST_F(AboutPageTest, TheLastReleaseOfAnActivePageTakesItsWindowAndTheFramesHook)
+{
+    const LONG_PTR frameProc = GetWindowLongPtrA(m_frame.Get(), GWLP_WNDPROC);
+    ASSERT_EQ(S_OK, GiveObject(m_pPage.Get()));
+    ASSERT_EQ(S_OK, ActivateIn(m_pPage.Get(), m_frame.Get()));
+    HWND hPage = PageWindow();
+    ASSERT_NE(nullptr, hPage);
+    ASSERT_NE(frameProc, GetWindowLongPtrA(m_frame.Get(), GWLP_WNDPROC)) << "the frame's help is hooked";
+
+    m_pPage.Reset();
+    EXPECT_FALSE(IsWindow(hPage));
+    EXPECT_EQ(frameProc, GetWindowLongPtrA(m_frame.Get(), GWLP_WNDPROC));
+}
+
 struct ShowCase
 {
     const char* name;

@@ -203,13 +203,12 @@ TEST(FramePoolTest, DownstreamLetsGoOnAnotherThreadWhileThePoolEnds)
             while (!held.empty()) held.pop_front();
         });
         downstream.held.clear();
-        if (round % 2)
-        {
-            ASSERT_EQ(S_OK, downstream.Frame(*pPool, 1));
-        }
+        // No return before the join: a joinable thread's end would end the process.
+        const HRESULT hrTaken = round % 2 ? downstream.Frame(*pPool, 1) : S_OK;
         if (round % 4 < 2) pPool->LetGoOfAll();
         pPool.reset();
         releaser.join();
+        ASSERT_EQ(S_OK, hrTaken) << "round " << round;
         downstream.held.clear();
         ASSERT_EQ(0, LiveBuffers(cBefore)) << "round " << round;
     }

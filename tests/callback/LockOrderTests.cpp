@@ -69,7 +69,8 @@ TEST_F(CallbackTest, HostHoldsTheStoreWhileACallbackWritesASetting)
     ASSERT_EQ(S_OK, m_pStore->LockStore());
     HRESULT hrFrame = E_FAIL;
     std::thread streaming([&] { hrFrame = RunFrame(1).hr; });
-    ASSERT_TRUE(pCallback->WaitStarted(kWaitMs));
+    // No return before the join: the thread works on this test's locals.
+    EXPECT_TRUE(pCallback->WaitStarted(kWaitMs));
     // Waits for the frame, which holds the transform lock.
     DWORD dwStatus = 0;
     EXPECT_EQ(S_OK, m_pTransform->GetOutputStatus(&dwStatus));

@@ -35,7 +35,8 @@ public:
                                                                              : nullptr;
         return *ppv ? S_OK : E_NOINTERFACE;
     }
-    // On the stack of main, which outlives every call.
+    // Lives as long as the process: the pool's thread lets go of it after
+    // Invoke, which may be after the function that queued it has returned.
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
@@ -73,7 +74,7 @@ int ShutDownMediaFoundationAndReturn()
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET))) return 1;
     HANDLE hDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SignalOnInvoke callback(hDone);
+    static SignalOnInvoke callback(hDone);
     const bool bRan = hDone && SUCCEEDED(MFPutWorkItem(MFASYNC_CALLBACK_QUEUE_STANDARD, &callback, nullptr)) &&
                       WaitForSingleObject(hDone, 5000) == WAIT_OBJECT_0;
     MFShutdown();

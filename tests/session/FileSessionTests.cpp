@@ -264,6 +264,8 @@ void RunClip(const std::string& file, Case c, DWORD quietMs, ClipRun* pRun)
     // The decoder runs ahead on a thread of its own; requests it is behind on wait.
     if (CFrameMediaSource* pFrames = pFrameSource.Get()) watch.onIdle = [pFrames]() { pFrames->DeliverPending(); };
     CMediaSessionRunner::RunTopology(pTopology.Get(), pSource.Get(), pSink.Get(), &pRun->report, watch);
+    // The platform still holds the sink's callback; the list goes before it does.
+    pGrabber->Disconnect();
     if (pSource.Get() != pFile.Get()) pFile->Shutdown();
     EXPECT_EQ(S_OK, pGrabber->FirstFailure());
 
@@ -537,6 +539,8 @@ void PlayNumbered(const std::string& file, UINT32 dropEvery, DWORD sleepMs, DWOR
     IMFMediaSource* pSessionSource = pFrames ? static_cast<IMFMediaSource*>(pFrames.Get()) : pFile.Get();
     const DWORD start = GetTickCount();
     CMediaSessionRunner::RunTopology(pTopology.Get(), pSessionSource, pSink.Get(), &pRun->report, watch);
+    // The platform still holds the sink's callback; the numbering goes before it does.
+    pGrabber->Disconnect();
     pRun->ms = GetTickCount() - start;
     decoded.Close();
     if (pFrames) pFile->Shutdown();

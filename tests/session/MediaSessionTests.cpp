@@ -116,6 +116,8 @@ void RunSession(UINT32 frames, TestCallback* pCallback, SessionRun* pRun, bool b
     watch.onIdle = [pRaw, pRawTap, pRawGrabber]() { KeepFramesGoing(pRaw, pRawTap, pRawGrabber); };
     watch.stallMs = 10000;
     CMediaSessionRunner::Run(pRaw, pTap.Get(), pSink.Get(), &pRun->report, watch);
+    // The platform still holds the sink's callback; the list goes before it does.
+    pGrabber->Disconnect();
     const CTransformTap::Counts counts = pTap->GetCounts();
     pRun->withSample = counts.withSample;
     pRun->withoutSample = counts.withoutSample;

@@ -26,7 +26,12 @@ HRESULT CAboutProperties::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void*
 
 CAboutProperties::CAboutProperties() : ComObject(g_hModule, IDS_ABOUT_TITLE, IDD_ABOUT) {}
 
-CAboutProperties::~CAboutProperties() = default;
+CAboutProperties::~CAboutProperties()
+{
+    // A frame that let go without Deactivate: the page's window and the
+    // frame's help hook run this module's code with this page's address.
+    if (m_hPageWnd) Deactivate();
+}
 
 HRESULT STDMETHODCALLTYPE CAboutProperties::GetPageInfo(PROPPAGEINFO* pPageInfo)
 {
