@@ -4,6 +4,7 @@
 #include "support/OwnerThread.h"
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -201,8 +202,11 @@ TEST_F(CallbackTest, LateCallKeepsItsOwnBuffer)
     OwnerThread owner;
     ComPtr<TestCallback> pLate = TestCallback::Create();
     HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    pLate->SetHook([&](size_t) { WaitForSingleObject(hRelease, 10000); });
-    pLate->DrawIntoFrames(true);  // writes after the hook, into its own frame
+    // The late call draws into its frame only once the next frame has gone out.
+    pLate->SetHook([&](size_t index) {
+        WaitForSingleObject(hRelease, 10000);
+        std::memset(reinterpret_cast<BYTE*>(static_cast<INT_PTR>(pLate->Calls().at(index).pData)), 0xEE, 4);
+    });
     owner.Run([&] { Bind(pLate->Unknown(), true); });
     EXPECT_EQ(MF_E_TRANSFORM_NEED_MORE_INPUT, RunFrame(1).hr);
 
