@@ -4,6 +4,10 @@ void KeepFramesGoing(CFrameMediaSource* pSource, CTransformTap* pTap, CSampleGra
 {
     if (pSource->DeliverPending()) return;
     const CTransformTap::Counts transform = pTap->GetCounts();
+    // Each frame the transform withheld cost the session one of its
+    // requests: it is owed at most that many frames (or its end) unasked. A
+    // session that withheld nothing is never stalled, only slow.
+    if (pSource->UnaskedFrames() >= transform.withheld) return;
     const bool bEmpty = pSource->FramesSent() == transform.accepted
                         && transform.accepted == transform.handedOn + transform.withheld + transform.failed
                         && pGrabber->Delivered() >= transform.handedOn;

@@ -19,5 +19,7 @@ const DWORD kStallMs = 250;
 // the provider was behind on, and gives the next frame unasked only to a
 // session that stopped asking with nothing left on the way: every frame sent
 // came out of the transform (or was withheld), and the sink's callback has
-// returned for all it handed on. The quiet counts from then.
+// returned for all it handed on. The quiet counts from then. The frames sent
+// unasked never outnumber those the transform withheld: each cost the
+// session one request, and nothing else makes it stop asking.
 void KeepFramesGoing(CFrameMediaSource* pSource, CTransformTap* pTap, CSampleGrabberCallback* pGrabber);
