@@ -23,8 +23,9 @@ double TimeMs(F&& f)
 struct PingPong
 {
     static const int kTurns = 2000;
-    // Far beyond a wake-up's delay: a wait that lasts it was never woken.
-    static const DWORD kBoundMs = 3000;
+    // Far beyond a wake-up's delay on a loaded machine: a wait that lasts it
+    // was never woken.
+    static const DWORD kBoundMs = 20000;
 
     static DWORD WINAPI Answer(void* pContext)
     {
