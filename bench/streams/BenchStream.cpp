@@ -4,6 +4,8 @@
 
 #include <mferror.h>
 
+#include <cstdio>
+
 bool BenchStream::Make(const FrameSize& size, const FramePathMode& mode, BenchOwnerThread& owner)
 {
     m_pMode = &mode;
@@ -46,4 +48,23 @@ void BenchStream::RunFloor(int cFrames)
         m_pOwner->RoundTrip(m_hPong.Get());
         m_floor->OutKept();
     }
+}
+
+bool MakeStreams(int cStreams, const FrameSize& size, const FramePathMode& mode, BenchOwnerThread& owner,
+                 std::vector<std::unique_ptr<BenchStream>>* pStreams)
+{
+    pStreams->clear();
+    for (int k = 0; k < cStreams; ++k)
+    {
+        pStreams->push_back(std::make_unique<BenchStream>());
+        if (!pStreams->back()->Make(size, mode, owner))
+        {
+            std::printf("  %7d (a stream could not be made)\n", cStreams);
+            return false;
+        }
+        // The first frames make the transform's buffers.
+        pStreams->back()->RunFrames(4);
+        pStreams->back()->ResetCounts();
+    }
+    return true;
 }

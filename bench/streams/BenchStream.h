@@ -9,6 +9,7 @@
 #include "util/Handle.h"
 
 #include <memory>
+#include <vector>
 
 class BenchOwnerThread;
 
@@ -42,3 +43,9 @@ private:
     int m_nFrame = 0;
     int m_cDelivered = 0, m_cSkipped = 0, m_cFailed = 0;
 };
+
+// cStreams streams of one size and mode, each with its transform's buffers
+// made by a few frames and its counts cleared; false (and a row that says
+// so) when one could not be made.
+bool MakeStreams(int cStreams, const FrameSize& size, const FramePathMode& mode, BenchOwnerThread& owner,
+                 std::vector<std::unique_ptr<BenchStream>>* pStreams);

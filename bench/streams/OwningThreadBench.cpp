@@ -100,16 +100,7 @@ void RunOwningThread(const FrameSize& size)
     for (const int cStreams : kStreamCounts)
     {
         std::vector<std::unique_ptr<BenchStream>> streams;
-        for (int k = 0; k < cStreams; ++k)
-        {
-            streams.push_back(std::make_unique<BenchStream>());
-            if (!streams.back()->Make(size, *pMode, owner))
-            {
-                std::printf("  %7d (a stream could not be made)\n", cStreams);
-                return;
-            }
-            streams.back()->RunFrames(4);
-        }
+        if (!MakeStreams(cStreams, size, *pMode, owner, &streams)) return;
         std::vector<RoundFigures> transforms, floors;
         int cSkipped = 0, cFailed = 0;
         for (int round = 0; round < kRounds; ++round)

@@ -41,19 +41,8 @@ void RunStreamingThreads(const FrameSize& size, BenchOwnerThread& owner)
     for (const int cStreams : kStreamCounts)
     {
         std::vector<std::unique_ptr<BenchStream>> streams;
-        for (int k = 0; k < cStreams; ++k)
-        {
-            streams.push_back(std::make_unique<BenchStream>());
-            if (!streams.back()->Make(size, *pKeep, owner))
-            {
-                std::printf("  %7d (a stream could not be made)\n", cStreams);
-                return;
-            }
-            // The first frames make the transform's buffers.
-            streams.back()->RunFrames(4);
-            streams.back()->RunFloor(4);
-            streams.back()->ResetCounts();
-        }
+        if (!MakeStreams(cStreams, size, *pKeep, owner, &streams)) return;
+        for (const auto& pStream : streams) pStream->RunFloor(4);
         std::vector<double> transforms, floors;
         for (int round = 0; round < kRounds; ++round)
         {

@@ -5,6 +5,7 @@
 #include "support/OwnerThread.h"
 #include "support/TestCallback.h"
 #include "support/PlacedBuffer.h"
+#include "support/TimeMs.h"
 #include "callback/CDispatcherWindows.h"
 #include "callback/CTransformPS.h"
 #include "callback/ReceiveProcAddress.h"
@@ -13,7 +14,6 @@
 #include "util/BufferLock.h"
 #include "util/LowAddressBlock.h"
 
-#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,14 +38,6 @@ ULONG RefCount(IUnknown* p)
 {
     p->AddRef();
     return p->Release();
-}
-
-template <class F>
-double TimeMs(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 ReceiveProcCall CallAt(IMFSample* pSample, BYTE* pData)

@@ -2,23 +2,15 @@
 // system can wait on an address, by the event elsewhere (forced here, since
 // every platform the tests run on has the address).
 #include "support/EventWake.h"
+#include "support/TimeMs.h"
 #include "util/WakeSignal.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
 namespace
 {
-template <class F>
-double TimeMs(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Two threads hand a turn to each other through two signals.
 struct PingPong
 {
